@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace selvane {
+
+// The login script's declaration of the code alphabet, `tab`.
+QByteArray ScriptAlphabetDeclaration();
+
+// The script functions that compute a password code in the browser: MHHHHH,
+// bb128, ss2b, sadf, rrrll, cmn, ff, gg, hh, ii, then Cmmmmm (MD5), each group
+// ended by a line break as the login script places them.
+QByteArray ScriptPasswordCodeFunctions();
+
+// The script functions that decode and decrypt content: CDDDD, xabc, XDDDD,
+// b128tty and cc1r2.
+QByteArray ScriptCipherFunctions();
+
+}  // namespace selvane

@@ -1,0 +1,69 @@
+// Runs the login script's own functions (as the writer emits them) in a V8
+// context and checks that they agree bit for bit with the writer's output.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import vm from 'node:vm';
+
+const vectors = JSON.parse(execFileSync(process.argv[2], { maxBuffer: 256 * 1024 * 1024 }).toString('latin1'));
+const script = vm.createContext({});
+vm.runInContext(vectors.functions, script);
+const call = (name, ...args) => script[name](...args);
+const text = (bytes) => String.fromCharCode(...bytes);
+const codesOf = (s) => Array.from(s, (c) => c.charCodeAt(0));
+
+test('password codes agree for every byte value and block length', () => {
+  assert.ok(vectors.codes.length > 255);
+  for (const { text: bytes, code, check } of vectors.codes) {
+    assert.equal(call('MHHHHH', text(bytes)), code, `password bytes ${bytes.slice(0, 8)}...`);
+    assert.equal(call('xabc', code), check);
+  }
+});
+
+test('the spec vector of abc holds in the browser', () => {
+  assert.equal(call('MHHHHH', 'abc'), 'QmFABk5hQAZ+wT9I8sE/SP');
+  assert.equal(call('xabc', 'QmFABk5hQAZ+wT9I8sE/SP').toString(16).toUpperCase(), '5F');
+});
+
+test('chunk arrays decrypt back to the content in both modes', () => {
+  for (const { key, faster, content, array } of vectors.arrays) {
+    const chunks = vm.runInContext(`new Array(${array})`, script);
+    assert.equal(chunks.length, Math.ceil(content.length / 256));
+    const kkk = call('xabc', key);
+    let plain = '';
+    for (const chunk of chunks) {
+      plain += faster ? call('XDDDD', kkk, chunk) : call('CDDDD', key, chunk);
+    }
+    assert.deepEqual(codesOf(plain), content, `${content.length} bytes, faster=${faster}`);
+  }
+});
+
+// The lookup that the login script runs over an entry string: find the entry of
+// the lookup code, then the confirm code after it, and open the sealed text.
+function openEntry(entries, lookupText, password) {
+  const lookup = 'R' + call('MHHHHH', lookupText);
+  const at = entries.indexOf(lookup);
+  if (at < 0) return null;
+  const confirm = 'D' + call('MHHHHH', password);
+  const end = entries.indexOf(confirm, at + lookup.length);
+  if (end < 0) return null;
+  return call('CDDDD', lookupText, entries.substring(at + lookup.length, end));
+}
+
+test('every extra password opens the main password', () => {
+  const { main, passwords, entries } = vectors.single;
+  for (const bytes of passwords) {
+    const password = text(bytes);
+    assert.equal(openEntry(entries, 'kiyu' + password, password), main);
+  }
+  assert.equal(openEntry(entries, 'kiyuwrong', 'wrong'), null);
+});
+
+test('every user opens the master password, by name and password together', () => {
+  const { master, users, entries } = vectors.multi;
+  for (const [name, password] of users) {
+    assert.equal(openEntry(entries, text(name) + text(password), text(password)), master);
+  }
+  // alice and bob share a password: each finds only the entry of their own name.
+  assert.equal(openEntry(entries, 'carol' + 'secret', 'secret'), null);
+});

@@ -1,0 +1,102 @@
+// Writes JSON with the writer's password codes, chunk arrays and entry strings
+// together with the login script's functions, for crypto_agreement.test.mjs.
+#include "engine/ContentCipher.h"
+#include "engine/PasswordCode.h"
+#include "engine/ScriptFunctions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+using namespace selvane;
+
+namespace {
+
+QJsonArray byteArray(const QByteArray& bytes) {
+    QJsonArray values;
+    for (const char c : bytes) values.append(static_cast<unsigned char>(c));
+    return values;
+}
+
+QByteArray randomBytes(QRandomGenerator& random, qsizetype size, bool allowZero) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes) {
+        c = static_cast<char>(random.bounded(allowZero ? 0 : 1, 256));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int main() {
+    QRandomGenerator random(20261213);
+    QJsonObject root;
+    root[QStringLiteral("functions")] = QString::fromLatin1(
+        ScriptAlphabetDeclaration() + "\r\n" + ScriptPasswordCodeFunctions() + ScriptCipherFunctions());
+
+    // Password codes: plain texts, Latin-1 texts, every byte value 1..255 alone
+    // and together, and lengths around the MD5 block edges.
+    QList<QByteArray> passwords{"abc", "", "a", "plinker", "Passw\xf6rd", "\xe9t\xe9", "kiyuplinker"};
+    QByteArray everyByte;
+    for (int b = 1; b < 256; ++b) {
+        passwords.append(QByteArray(1, static_cast<char>(b)));
+        everyByte.append(static_cast<char>(b));
+    }
+    passwords.append(everyByte);
+    for (const qsizetype length : {55, 56, 57, 63, 64, 65, 119, 120, 200}) {
+        passwords.append(randomBytes(random, length, false));
+    }
+    QJsonArray codes;
+    for (const QByteArray& password : passwords) {
+        const QByteArray code = MakePasswordCode(password);
+        codes.append(QJsonObject{{QStringLiteral("text"), byteArray(password)},
+                                 {QStringLiteral("code"), QString::fromLatin1(code)},
+                                 {QStringLiteral("check"), CheckValue(code)}});
+    }
+    root[QStringLiteral("codes")] = codes;
+
+    // Chunk arrays in both modes, over sizes at the chunk edges and across lines.
+    QJsonArray arrays;
+    for (const qsizetype size : {0, 1, 2, 3, 255, 256, 257, 2304, 2560, 2561, 10000}) {
+        for (const bool faster : {false, true}) {
+            const QByteArray content = randomBytes(random, size, false);
+            const QByteArray key = MakePasswordCode(randomBytes(random, 8, false));
+            arrays.append(QJsonObject{{QStringLiteral("key"), QString::fromLatin1(key)},
+                                      {QStringLiteral("faster"), faster},
+                                      {QStringLiteral("content"), byteArray(content)},
+                                      {QStringLiteral("array"),
+                                       QString::fromLatin1(BuildChunkArray(content, key, faster))}});
+        }
+    }
+    root[QStringLiteral("arrays")] = arrays;
+
+    // Entry strings that seal the main password (single mode) and the master
+    // password (multi-user mode).
+    const ExtraPasswordList extras{{"second", "desc"}, {"Th\xefrd pass", ""}};
+    const UserChainList users{{"alice", "secret", {}, {}, {}},
+                              {"bob", "secret", {}, {}, {}},
+                              {"Chlo\xe9", "p\xe4ss", {}, {}, {}}};
+    const QByteArray master = "a1B2c3D4e5F6g7H8i9J0";
+    root[QStringLiteral("single")] = QJsonObject{
+        {QStringLiteral("main"), QStringLiteral("plinker")},
+        {QStringLiteral("passwords"),
+         QJsonArray{byteArray("plinker"), byteArray(extras[0].Password), byteArray(extras[1].Password)}},
+        {QStringLiteral("entries"),
+         QString::fromLatin1(*BuildExtraPasswordEntries("plinker", extras, false))}};
+    QJsonArray userPairs;
+    for (const TUserList& user : users) {
+        userPairs.append(QJsonArray{byteArray(user.User), byteArray(user.Password)});
+    }
+    root[QStringLiteral("multi")] = QJsonObject{
+        {QStringLiteral("master"), QString::fromLatin1(master)},
+        {QStringLiteral("users"), userPairs},
+        {QStringLiteral("entries"),
+         QString::fromLatin1(*BuildUserEntries(master, users, false, false))}};
+
+    const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+    return 0;
+}
