@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace selvane {
+
+// Page text in the 8-bit page code page, from the bytes of a page file: a UTF-8
+// byte-order mark, a UTF-16 mark (little or big endian) or else valid UTF-8 is
+// converted; characters the code page lacks become "?". When a conversion gives
+// no text at all (invalid UTF-8 above all), the bytes are taken as they are, so
+// plain 8-bit pages pass unchanged. The result is not cut at zero bytes.
+QByteArray DecodePageBytes(const QByteArray& fileBytes);
+
+// Whether the bytes start with a UTF-16 byte-order mark.
+bool HasUtf16ByteOrderMark(const QByteArray& fileBytes);
+
+}  // namespace selvane
