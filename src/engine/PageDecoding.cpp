@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace selvane {
 
 namespace {
@@ -16,12 +18,35 @@ QByteArray toPageCodePage(const QString& text) {
     return out;
 }
 
+// Characters beyond the code page become references to their code points, so a
+// surrogate pair becomes one reference that a browser shows as the character.
+QByteArray toPageCodePageWithReferences(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 256) {
+            out.append(static_cast<char>(unit));
+            continue;
+        }
+        char32_t codePoint = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            codePoint = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
+            ++i;
+        }
+        out += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
+    }
+    return out;
+}
+
 // Decodes strictly: an invalid sequence makes the whole conversion fail.
-QByteArray decodeStrict(QStringDecoder::Encoding encoding, const QByteArray& bytes) {
+QByteArray decodeStrict(QStringDecoder::Encoding encoding, const QByteArray& bytes,
+                        QByteArray (*toCodePage)(const QString&)) {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) return {};
-    return toPageCodePage(text);
+    return toCodePage(text);
 }
 
 bool startsWith(const QByteArray& bytes, const char* mark, qsizetype length) {
@@ -34,17 +59,33 @@ bool HasUtf16ByteOrderMark(const QByteArray& fileBytes) {
     return startsWith(fileBytes, "\xFF\xFE", 2) || startsWith(fileBytes, "\xFE\xFF", 2);
 }
 
-QByteArray DecodePageBytes(const QByteArray& fileBytes) {
-    QByteArray decoded;
+namespace {
+
+// The text of a page by its byte-order mark, else as UTF-8; empty when the
+// conversion fails or gives nothing.
+QByteArray decodeByMark(const QByteArray& fileBytes, QByteArray (*toCodePage)(const QString&)) {
     if (startsWith(fileBytes, "\xEF\xBB\xBF", 3)) {
-        decoded = decodeStrict(QStringDecoder::Utf8, fileBytes.mid(3));
-    } else if (startsWith(fileBytes, "\xFF\xFE", 2)) {
-        decoded = decodeStrict(QStringDecoder::Utf16LE, fileBytes.mid(2));
-    } else if (startsWith(fileBytes, "\xFE\xFF", 2)) {
-        decoded = decodeStrict(QStringDecoder::Utf16BE, fileBytes.mid(2));
-    } else {
-        decoded = decodeStrict(QStringDecoder::Utf8, fileBytes);
+        return decodeStrict(QStringDecoder::Utf8, fileBytes.mid(3), toCodePage);
     }
+    if (startsWith(fileBytes, "\xFF\xFE", 2)) {
+        return decodeStrict(QStringDecoder::Utf16LE, fileBytes.mid(2), toCodePage);
+    }
+    if (startsWith(fileBytes, "\xFE\xFF", 2)) {
+        return decodeStrict(QStringDecoder::Utf16BE, fileBytes.mid(2), toCodePage);
+    }
+    return decodeStrict(QStringDecoder::Utf8, fileBytes, toCodePage);
+}
+
+}  // namespace
+
+DecodedPage DecodePageKeepingCharacters(const QByteArray& fileBytes) {
+    QByteArray decoded = decodeByMark(fileBytes, toPageCodePageWithReferences);
+    if (decoded.isEmpty()) return DecodedPage{fileBytes, false};
+    return DecodedPage{std::move(decoded), true};
+}
+
+QByteArray DecodePageBytes(const QByteArray& fileBytes) {
+    const QByteArray decoded = decodeByMark(fileBytes, toPageCodePage);
     return decoded.isEmpty() ? fileBytes : decoded;
 }
 

@@ -11,6 +11,18 @@ namespace selvane {
 // plain 8-bit pages pass unchanged. The result is not cut at zero bytes.
 QByteArray DecodePageBytes(const QByteArray& fileBytes);
 
+// A page decoded for locking: no character of a UTF-8 or UTF-16 page is lost.
+struct DecodedPage {
+    QByteArray text;
+    // The bytes were converted from UTF-8 or UTF-16. Every byte of 128 or more
+    // in `text` then stands for the character of the same code.
+    bool fromUnicode = false;
+};
+
+// Like DecodePageBytes, but a character the 8-bit code page lacks becomes a
+// numeric character reference "&#N;" (N the code point) instead of "?".
+DecodedPage DecodePageKeepingCharacters(const QByteArray& fileBytes);
+
 // Whether the bytes start with a UTF-16 byte-order mark.
 bool HasUtf16ByteOrderMark(const QByteArray& fileBytes);
 

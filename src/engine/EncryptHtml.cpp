@@ -1,0 +1,388 @@
+#include "engine/EncryptHtml.h"
+
+#include "base/FileIo.h"
+#include "engine/Backup.h"
+#include "engine/ContentCipher.h"
+#include "engine/LoginScript.h"
+#include "engine/NumericReferences.h"
+#include "engine/OptionScripts.h"
+#include "engine/PageDecoding.h"
+#include "engine/PasswordCode.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace selvane {
+
+namespace {
+
+constexpr char kMarkOfTheWeb[] = "<!-- saved from url=(0014)about:internet -->";
+
+// Shown in place of the page while the script runs, and to browsers without
+// scripts; the division "htdiv" that follows holds the template's body and is
+// closed by the tail of the page.
+constexpr char kHintBlock[] =
+    "\r\n<noscript> * When open a password protected local file in Internet Explorer on Windows "
+    "XP SP 2, the content may be blocked. To open the file correctly, please click the "
+    "Information Bar on the top of the browser window, and select \"Allow Blocked Content\"."
+    "<br> * There will not be such problem after you upload the file to a web server."
+    "<br> * To display this page, you need a web browser with JavaScript support.</noscript>"
+    "\r\n<div id=\"hthint\" style=\"display:none;visibility:hidden;\"><p>Please wait while "
+    "unlocking file ...</p></div>\r\n<div id=\"htdiv\" style=\"display:none;visibility:hidden;\">"
+    "\r\n\r\n";
+
+constexpr char kInlineCheck[] = "<script language=\"javascript\">ht_check();</script>\r\n";
+constexpr char kOnloadAttribute[] = " onload=\"javascript:ht_check();\" ";
+constexpr char kAutocompleteOff[] = " autocomplete=\"off\" ";
+
+constexpr const char* kYahooNotices[] = {
+    "This file is not intended to be viewed directly using a web browser.  To create a viewable "
+    "file, use the <b>Preview in Browser</b> or <b>Publish to Yahoo! Web Hosting</b> commands "
+    "from within Yahoo! SiteBuilder.",
+    "This file is not intended to be viewed directly using a web browser.  To create a viewable "
+    "file, use the <b>Preview in Browser</b> or <b>Publish to Yahoo Web Hosting</b> commands "
+    "from within Yahoo SiteBuilder.",
+};
+
+// Tags are found without regard to case: positions in the lowercased copy are
+// positions in the text, since only ASCII letters change.
+qsizetype findTag(const QByteArray& text, const char* lowercaseTag) {
+    return text.toLower().indexOf(lowercaseTag);
+}
+
+void insertAt(QByteArray& text, qsizetype position, const QByteArray& piece) {
+    text.insert(std::max<qsizetype>(position, 0), piece);
+}
+
+void removeFirst(QByteArray& text, const QByteArray& placeholder) {
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0) text.remove(at, placeholder.size());
+}
+
+void replaceFirst(QByteArray& text, const QByteArray& placeholder, const QByteArray& value) {
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0) text.replace(at, placeholder.size(), value);
+}
+
+void disableAutocomplete(QByteArray& text, const char* fieldName) {
+    const QByteArray lower = text.toLower();
+    const QByteArray name(fieldName);
+    qsizetype at = lower.indexOf(QByteArray("name=\"" + name + '"'));
+    if (at < 0) at = lower.indexOf(QByteArray("name='" + name + '\''));
+    if (at >= 0) text.insert(at + 12, kAutocompleteOff);
+}
+
+// The position right behind the template's body tag, or where the hint block
+// goes instead when the template has no usable body tag.
+qsizetype hintBlockPosition(const QByteArray& text) {
+    const QByteArray lower = text.toLower();
+    const qsizetype body = lower.indexOf("<body");
+    if (body >= 0) {
+        for (qsizetype i = body + 5; i < lower.size(); ++i) {
+            if (lower[i] == '<') break;
+            if (lower[i] == '>') {
+                if (lower.size() - (i + 1) >= 2) return i + 1;
+                break;
+            }
+        }
+    }
+    const qsizetype headEnd = lower.indexOf("</head>");
+    if (headEnd >= 0) return headEnd + 7;
+    const qsizetype html = lower.indexOf("<html>");
+    if (html >= 0) return html + 6;
+    return 0;
+}
+
+qsizetype loginScriptPosition(const QByteArray& text) {
+    const QByteArray lower = text.toLower();
+    const qsizetype headEnd = lower.indexOf("</head>");
+    if (headEnd >= 0) return headEnd;
+    const qsizetype body = lower.indexOf("<body");
+    if (body >= 0) return body;
+    const qsizetype html = lower.indexOf("<html>");
+    if (html >= 0) return html + 6;
+    return 0;
+}
+
+qsizetype tailPosition(const QByteArray& text) {
+    const QByteArray lower = text.toLower();
+    const qsizetype bodyEnd = lower.indexOf("</body>");
+    if (bodyEnd >= 0) return bodyEnd;
+    const qsizetype htmlEnd = lower.indexOf("</html>");
+    if (htmlEnd >= 0) return htmlEnd;
+    return text.size();
+}
+
+QByteArray cutAtZero(const QByteArray& text) {
+    const qsizetype zero = text.indexOf('\0');
+    return zero < 0 ? text : text.left(zero);
+}
+
+// Text between the first "<head>" and the first "</head>" of the content.
+QByteArray headOf(const QByteArray& content) {
+    const QByteArray lower = content.toLower();
+    const qsizetype open = lower.indexOf("<head>");
+    const qsizetype close = lower.indexOf("</head>");
+    if (open < 0 || close < 0 || open >= close) return {};
+    return content.mid(open + 6, close - open - 6);
+}
+
+// Characters of a page converted from UTF-8 or UTF-16 written as references, so
+// the head copy shows the same under any character set the page declares.
+QByteArray referencesForHighBytes(const QByteArray& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 128) {
+            out.append(c);
+        } else {
+            out += "&#" + QByteArray::number(byte) + ';';
+        }
+    }
+    return out;
+}
+
+struct PageText {
+    QByteArray text;
+    bool fromUnicode = false;
+};
+
+std::optional<PageText> readPage(const QString& path) {
+    const Result<QByteArray> bytes = readWholeFile(path);
+    if (!bytes) return std::nullopt;
+    DecodedPage decoded = DecodePageKeepingCharacters(*bytes);
+    return PageText{cutAtZero(decoded.text), decoded.fromUnicode};
+}
+
+QString cantLockMessage(const QString& pagePath) {
+    return QStringLiteral("Can't lock file ") + pagePath +
+           QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it does not "
+                          "have a read-only attribute.");
+}
+
+void showError(UserInteraction& interaction, const QString& text) {
+    interaction.message(MessageIcon::Error, messageTitle(MessageIcon::Error), text,
+                        MessageButtons::Ok);
+}
+
+void reportNotLocked(UserInteraction& interaction, const QString& pagePath, const QString& reason) {
+    showError(interaction, QStringLiteral("Can't lock file ") + pagePath +
+                               QStringLiteral(". \r\n\r\n") + reason);
+}
+
+// Permission bits that forbid writing make a page read-only even for a user
+// (root) whom the system would let write it.
+bool isReadOnly(const QString& path) {
+    const QFileInfo info(path);
+    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+// What to do with a page that was locked before, by the job's standing answer.
+// Returns the page to lock (possibly another path when the chosen file was a
+// backup), or nothing when the page is not to be locked.
+std::optional<QString> settleLockedBefore(const QString& pagePath, LockJobState& job,
+                                          UserInteraction& interaction) {
+    switch (job.lockedBefore) {
+        case LockedBeforeChoice::SkipAll:
+            return std::nullopt;
+        case LockedBeforeChoice::RestoreAndRelockAll: {
+            const BackupPair pair = BackupPairFor(pagePath);
+            if (!RestoreFromBackup(pair)) return std::nullopt;
+            return pair.pagePath;
+        }
+        case LockedBeforeChoice::Ask:
+            break;
+    }
+
+    const LockedBeforeReply reply = interaction.askLockedBefore(pagePath);
+    switch (reply.action) {
+        case LockedBeforeReply::Action::Cancel:
+            job.cancelled = true;
+            return std::nullopt;
+        case LockedBeforeReply::Action::Skip:
+            if (reply.applyToAllFiles) job.lockedBefore = LockedBeforeChoice::SkipAll;
+            return std::nullopt;
+        case LockedBeforeReply::Action::RestoreAndRelock:
+            break;
+    }
+    const BackupPair pair = BackupPairFor(pagePath);
+    const Result<void> restored = RestoreFromBackup(pair);
+    if (!restored) {
+        showError(interaction, restored.errorMessage());
+        return std::nullopt;
+    }
+    if (reply.applyToAllFiles) job.lockedBefore = LockedBeforeChoice::RestoreAndRelockAll;
+    return pair.pagePath;
+}
+
+// The entries through which other passwords open the page, or an empty string
+// where the page opens with its own password only.
+Result<QByteArray> entryStringFor(const LockSettings& settings, const HtmlPageRequest& request) {
+    if (request.lockMode == LockMode::MultiUser) {
+        return BuildUserEntries(request.password, settings.UserChain, settings.PassCase,
+                                settings.UserCase);
+    }
+    if (!settings.MorePasswords) return QByteArray();
+    return BuildExtraPasswordEntries(request.password, settings.ExtraPasswords, settings.PassCase);
+}
+
+}  // namespace
+
+bool IsLockedBefore(const QByteArray& pageText) {
+    for (const char* comment : {kProductComment, kPageComment}) {
+        const QByteArray mark(comment);
+        if (pageText.startsWith(mark)) return true;
+        if (pageText.size() > mark.size() && pageText.endsWith(mark)) return true;
+    }
+    return false;
+}
+
+bool UsesStandaloneLogin(const LockSettings& settings, const QString& pagePath) {
+    const QString suffix = QFileInfo(pagePath).suffix();
+    return settings.StandaloneLogin ||
+           suffix.compare(QLatin1String("shtm"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("shtml"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPageParts& parts,
+                              const LockSettings& settings, LockMode lockMode) {
+    QByteArray page = cutAtZero(templateText);
+
+    if (lockMode == LockMode::MultiUser && settings.DisableRememberUser) {
+        disableAutocomplete(page, "qvusr");
+    }
+    if (settings.DisableRememberPass) disableAutocomplete(page, "qvpwd");
+
+    if (settings.CopyHead) {
+        const qsizetype head = findTag(page, "<head>");
+        if (head >= 0) page.insert(head + 6, parts.headCopy);
+    }
+
+    insertAt(page, hintBlockPosition(page), kHintBlock);
+
+    removeFirst(page, "<SELVANE_SCRIPT>");
+    insertAt(page, loginScriptPosition(page), parts.loginScript);
+
+    removeFirst(page, "#SELVANE_ONLOAD");
+    bool onloadInserted = false;
+    if (settings.Onload) {
+        const qsizetype body = findTag(page, "<body");
+        if (body >= 0) {
+            page.insert(body + 5, kOnloadAttribute);
+            onloadInserted = true;
+        }
+    }
+
+    replaceFirst(page, kDocumentClosePlaceholder, DocumentCloseStatement(settings));
+    replaceFirst(page, kRefreshPagePlaceholder, RefreshPageStatement(settings, onloadInserted));
+
+    QByteArray tail = "\r\n\r\n</div>\r\n" + parts.pageOptionBlock;
+    if (!onloadInserted) tail += kInlineCheck;
+    removeFirst(page, "<SELVANE_ENCRYPTOPTION>");
+    insertAt(page, tailPosition(page), tail);
+
+    if (settings.Xp2Mark) page.prepend(QByteArray(kMarkOfTheWeb) + "\r\n");
+    page += "\r\n";
+    page += kPageComment;
+    return page;
+}
+
+bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
+                     LockJobState& job, UserInteraction& interaction) {
+    QString pagePath = request.pagePath;
+    if (!QFileInfo(pagePath).isFile() || request.password.isEmpty()) return false;
+
+    std::optional<PageText> page = readPage(pagePath);
+    if (!page) {
+        showError(interaction, cantLockMessage(pagePath));
+        return false;
+    }
+
+    if (IsLockedBefore(page->text)) {
+        const std::optional<QString> restoredPage = settleLockedBefore(pagePath, job, interaction);
+        if (!restoredPage) return false;
+        pagePath = *restoredPage;
+        page = readPage(pagePath);
+        if (!page) {
+            showError(interaction, cantLockMessage(pagePath));
+            return false;
+        }
+    }
+
+    const std::function<void()> keepResponsive = [&interaction] { interaction.keepResponsive(); };
+
+    // The content: the text the page shows once it is unlocked. Stand-alone
+    // login would put a separate content file beside the page here and encrypt
+    // a redirect page instead (UsesStandaloneLogin); until that step exists the
+    // page text itself is the content.
+    QByteArray content = page->text;
+    if (settings.Yahoo) {
+        for (const char* notice : kYahooNotices) removeFirst(content, notice);
+    }
+    QByteArray headCopy;
+    if (settings.CopyHead) {
+        headCopy = headOf(content);
+        if (page->fromUnicode) headCopy = referencesForHighBytes(headCopy);
+    }
+    content += ContentOptionBlock(settings);
+    if (settings.DoubleBytes) {
+        // A page converted from UTF-8 or UTF-16 is already in the page code page,
+        // each byte its own character; only raw pages are read in the chosen one.
+        constexpr int kIso88591Row = 1;
+        const Result<QByteArray> references = ToNumericReferences(
+            content, page->fromUnicode ? kIso88591Row : settings.CharsetIndex, keepResponsive);
+        if (!references) {
+            reportNotLocked(interaction, pagePath, references.errorMessage());
+            return false;
+        }
+        content = *references;
+    }
+
+    const Result<QByteArray> entries = entryStringFor(settings, request);
+    if (!entries) {
+        reportNotLocked(interaction, pagePath, entries.errorMessage());
+        return false;
+    }
+
+    const QByteArray contentKey = MakePasswordCode(request.password);
+    LoginScriptInput script;
+    script.lockMode = request.lockMode;
+    script.protectionType = request.protectionType;
+    script.checkValueText = CheckValueText(contentKey);
+    script.entryString = *entries;
+    script.chunkArray = BuildChunkArray(content, contentKey, settings.Faster, keepResponsive);
+
+    // A template that cannot be read counts as empty: the page then has no form,
+    // but a password in the address or a cookie still opens it.
+    const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
+    const QByteArray templateText = templateBytes ? *templateBytes : QByteArray();
+
+    LockedPageParts parts;
+    parts.loginScript = BuildLoginScript(settings, script);
+    parts.headCopy = headCopy;
+    parts.pageOptionBlock = PageOptionBlock(settings);
+    const QByteArray lockedPage =
+        AssembleLockedPage(templateText, parts, settings, request.lockMode);
+
+    // The backup comes first, so a page that cannot be written keeps its bytes
+    // and a page that is written always has its original beside it.
+    if (request.MakeBackup) {
+        const Result<void> backup = WriteBackup(pagePath, BackupPathOf(pagePath));
+        if (!backup) {
+            reportNotLocked(interaction, pagePath, backup.errorMessage());
+            return false;
+        }
+    }
+
+    if (isReadOnly(pagePath) || !writeFileAtomically(pagePath, lockedPage).ok()) {
+        showError(interaction, cantLockMessage(pagePath));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace selvane

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "base/UserInteraction.h"
+#include "engine/LockSettings.h"
+#include "engine/LockTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace selvane {
+
+// What the lock job hands the engine for one HTML page; every other option comes
+// from LockSettings.
+struct HtmlPageRequest {
+    QString pagePath;
+    // Single mode: the prepared single password; multi-user mode: the job's
+    // master password.
+    QByteArray password;
+    ProtectionType protectionType = ProtectionType::Page;
+    LockMode lockMode = LockMode::Single;
+    QString TemplatePath;
+    bool MakeBackup = true;
+};
+
+// Locks one static HTML page in place: the page shows the login form of the
+// template and opens only with a password that decrypts its content. Answers
+// "This file has been locked before:" through the interaction (or the job's
+// standing answer), writes the backup copy before the page and replaces the page
+// atomically. Returns true when the locked page was written; on false the page
+// file is as it was (except after a restore from its backup, which the user
+// asked for). Sets job.cancelled when the user cancels the question.
+//
+// Stand-alone login (StandaloneLogin, ".shtm" and ".shtml" pages), which keeps
+// the content in a file of its own, is not part of this engine yet: such pages
+// are locked with their content inside, like any other page. See
+// UsesStandaloneLogin.
+bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
+                     LockJobState& job, UserInteraction& interaction);
+
+// Whether a page is meant to get a stand-alone login (a separate content file
+// and a redirect page as encrypted content). The step that writes the content
+// file is not built yet.
+bool UsesStandaloneLogin(const LockSettings& settings, const QString& pagePath);
+
+// Whether a decoded page is locked already: it begins or ends with the page
+// comment or the product comment.
+bool IsLockedBefore(const QByteArray& pageText);
+
+// The pieces of a locked page that do not come from the template.
+struct LockedPageParts {
+    QByteArray loginScript;  // still holding the two placeholders it leaves open
+    QByteArray headCopy;     // inserted only under CopyHead
+    QByteArray pageOptionBlock;
+};
+
+// Merges the login template with the login script, the hint block and the
+// option block into the text of the locked page, ending with the page comment.
+QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPageParts& parts,
+                              const LockSettings& settings, LockMode lockMode);
+
+}  // namespace selvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/LockSettings.h"
+#include "engine/LockTypes.h"
+
+#include <QByteArray>
+
+namespace selvane {
+
+// Placeholders the login script leaves in its text: the page assembly replaces
+// them once it knows whether the body tag calls ht_check() itself.
+inline constexpr char kDocumentClosePlaceholder[] = "<#DOCUMENTCLOSEFIREFOX>";
+inline constexpr char kRefreshPagePlaceholder[] = "<#REFRESHPAGE>";
+
+// What the login script of one page is made of besides the settings.
+struct LoginScriptInput {
+    LockMode lockMode = LockMode::Single;
+    ProtectionType protectionType = ProtectionType::Page;
+    // The elements of the array that carries the encrypted content.
+    QByteArray chunkArray;
+    // The check value of the content key: two uppercase hexadecimal digits.
+    QByteArray checkValueText;
+    // The entries that open the page: the extra-password entries of single mode
+    // (used only with MorePasswords) or the user entries of multi-user mode.
+    QByteArray entryString;
+};
+
+// The whole script element that a locked page carries: it tries a password from
+// the address or a cookie, shows the login form otherwise, checks a password,
+// remembers the login as the protection type asks, and decrypts and writes the
+// content. Texts from the settings are escaped for the string literals they
+// land in. Only the two placeholders above remain in the text.
+QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput& input);
+
+// Bytes written inside a double- or single-quoted script string literal so that
+// the literal holds exactly these bytes: backslash, both quotes and "<" are
+// escaped (so neither "</script>" nor "<!--" can end or change the element), and
+// so is every byte outside printable ASCII (line breaks among them), which keeps
+// the script independent of the page's character set.
+QByteArray EscapeForScriptString(const QByteArray& text);
+
+// What replaces <#DOCUMENTCLOSEFIREFOX>: closing the written document under
+// StopLoading, else nothing.
+QByteArray DocumentCloseStatement(const LockSettings& settings);
+
+// What replaces <#REFRESHPAGE>: the reload for one browser, only when Refresh is
+// set and the body tag got the onload attribute; else nothing.
+QByteArray RefreshPageStatement(const LockSettings& settings, bool onloadAttributeInserted);
+
+}  // namespace selvane
