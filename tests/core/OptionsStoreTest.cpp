@@ -1,0 +1,216 @@
+#include "store/OptionsStore.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+using selvane::testing::ScriptedInteraction;
+using selvane::testing::TempDir;
+
+namespace {
+
+// Every key of the section, in the order the files keep them.
+const QList<QByteArray> kKeyOrder{
+    "SingleMode", "SinglePassword", "MorePasswords", "ProtectionType", "CookieDays", "PassCase",
+    "UserCase", "Alert", "EdtAlert", "Redirect", "EdtRedirect", "DoubleBytes", "CharsetIndex",
+    "utf8", "Faster", "ErrorAttempts", "RedirectTarget", "RightClick", "TextSelection", "Link",
+    "Print", "Offline", "Xp2Mark", "Refer", "EdtRefer", "BlankOrRedirectTo", "EdtRedirectTo",
+    "Onload", "Refresh", "StopLoading", "CopyHead", "Yahoo", "StandaloneLogin",
+    "DisableRememberUser", "DisableRememberPass", "SingleStyle", "MultiStyle", "UserTemplate",
+    "RandomUser", "RandomUserCount", "RandomUserLength", "RandomPasswordLength", "RandomUserChars",
+    "RandomUserCase", "RandomPasswordChars", "RandomPasswordCase"};
+
+// Options where every field differs from its default.
+OptionSettings changedOptions() {
+    OptionSettings o;
+    LockSettings& s = o.lock;
+    s.SingleMode = true;
+    s.SinglePassword = "s3cret";
+    s.MorePasswords = true;
+    s.ExtraPasswords = {{"one", "first"}, {"two", ""}, {"thr=ee", "with = sign"}};
+    s.ProtectionType = 2;
+    s.CookieDays = 30;
+    s.PassCase = true;
+    s.UserCase = true;
+    s.Alert = false;
+    s.EdtAlert = "Nope";
+    s.Redirect = true;
+    s.EdtRedirect = "http://example.org/err.html";
+    s.DoubleBytes = true;
+    s.CharsetIndex = 21;
+    s.utf8 = false;
+    s.Faster = true;
+    s.ErrorAttempts = 7;
+    s.RedirectTarget = "_blank";
+    s.RightClick = false;
+    s.TextSelection = false;
+    s.Link = false;
+    s.Print = true;
+    s.Offline = true;
+    s.Xp2Mark = true;
+    s.Refer = true;
+    s.EdtRefer = "example.org";
+    s.BlankOrRedirectTo = false;
+    s.EdtRedirectTo = "http://example.org/";
+    s.Onload = true;
+    s.Refresh = true;
+    s.StopLoading = true;
+    s.CopyHead = false;
+    s.Yahoo = true;
+    s.StandaloneLogin = true;
+    s.DisableRememberUser = true;
+    s.DisableRememberPass = true;
+    s.SingleStyle = 2;
+    s.MultiStyle = 1;
+    AutoCreateSettings& a = o.autoCreate;
+    a.UserTemplate = "Member$";
+    a.RandomUser = true;
+    a.RandomUserCount = 12;
+    a.RandomUserLength = 8;
+    a.RandomPasswordLength = 10;
+    a.RandomUserChars = 1;
+    a.RandomUserCase = 2;
+    a.RandomPasswordChars = 2;
+    a.RandomPasswordCase = 1;
+    return o;
+}
+
+class OptionsStoreTest : public ::testing::Test {
+protected:
+    OptionSettings load(const QString& path, TemplateCounts counts = {}) {
+        OptionSettings options = changedOptions();
+        loaded = loadOptions(path, options, InstallFolder(dir.path()), ui, counts);
+        return options;
+    }
+
+    TempDir dir;
+    ScriptedInteraction ui;
+    bool loaded = false;
+};
+
+}  // namespace
+
+TEST_F(OptionsStoreTest, SaveThenLoadRoundTripsEveryKey) {
+    const QString path = dir.filePath(QStringLiteral("options.ini"));
+    ASSERT_TRUE(saveOptions(path, changedOptions()).ok());
+    OptionSettings options;
+    ASSERT_TRUE(loadOptions(path, options, InstallFolder(dir.path()), ui));
+    EXPECT_EQ(options, [] {
+        OptionSettings expected = changedOptions();
+        expected.lock.TemplatePath.clear();
+        return expected;
+    }());
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(OptionsStoreTest, SavedFileHoldsOnlyTheSectionWithEveryKeyInOrder) {
+    const QString path = dir.write(QStringLiteral("default.ini"),
+                                   "[FILELIST]\r\nFile0=a.html\r\n\r\n[SELVANE]\r\nOld=1\r\n");
+    ASSERT_TRUE(saveOptions(path, changedOptions()).ok());
+    const QByteArray text = TempDir::read(path);
+    EXPECT_TRUE(text.startsWith("[SELVANE]\r\nSingleMode=1\r\nSinglePassword=s3cret\r\nMorePasswords=1\r\n"
+                                "MorePasswords_0=one\r\nMorePasswordsDes_0=first\r\n"
+                                "MorePasswords_1=two\r\nMorePasswordsDes_1=\r\n"
+                                "MorePasswords_2=thr=ee\r\nMorePasswordsDes_2=with = sign\r\n"
+                                "ProtectionType=2\r\n"));
+    EXPECT_TRUE(text.endsWith("RandomPasswordCase=1\r\n\r\n"));
+    EXPECT_EQ(text.count('['), 1);
+    EXPECT_FALSE(text.contains("Old="));
+
+    const IniFile ini = IniFile::parse(text);
+    QList<QByteArray> keys = ini.keys("SELVANE");
+    keys.removeIf([](const QByteArray& k) { return k.startsWith("MorePasswords_") || k.startsWith("MorePasswordsDes_"); });
+    EXPECT_EQ(keys, kKeyOrder);
+}
+
+TEST_F(OptionsStoreTest, DefaultsSaveAsTheInitialValues) {
+    const QString path = dir.filePath(QStringLiteral("d.ini"));
+    ASSERT_TRUE(saveOptions(path, OptionSettings{}).ok());
+    const QByteArray text = TempDir::read(path);
+    for (const char* line : {"SingleMode=0\r\n", "SinglePassword=plinker\r\n", "CookieDays=365\r\n",
+                             "Alert=1\r\n", "EdtAlert=Invalid Password!\r\n", "ErrorAttempts=3\r\n",
+                             "RedirectTarget=\r\n", "utf8=1\r\n", "RightClick=1\r\n", "CopyHead=1\r\n",
+                             "UserTemplate=User$\r\n", "RandomUserCount=5\r\n"}) {
+        EXPECT_TRUE(text.contains(line)) << line;
+    }
+}
+
+TEST_F(OptionsStoreTest, EmptyFileLoadsEveryDefaultSilently) {
+    const OptionSettings options = load(dir.write(QStringLiteral("empty.ini"), {}));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(options, OptionSettings{});
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(OptionsStoreTest, UnreadableValuesTakeDefaultsAndHexIsRead) {
+    const OptionSettings options = load(dir.write(
+        QStringLiteral("odd.ini"),
+        "[selvane]\r\nAlert=true\r\nPrint=0x1\r\nCookieDays=$10\r\nErrorAttempts=many\r\n"
+        "ProtectionType=5\r\nSinglePassword=  padded  \r\n"));
+    EXPECT_TRUE(options.lock.Alert);
+    EXPECT_TRUE(options.lock.Print);
+    EXPECT_EQ(options.lock.CookieDays, 16);
+    EXPECT_EQ(options.lock.ErrorAttempts, 3);
+    EXPECT_EQ(options.lock.ProtectionType, 5);  // kept; treated as Page where it is used
+    EXPECT_EQ(options.lock.SinglePassword, "padded");
+}
+
+TEST_F(OptionsStoreTest, ExtraPasswordsStopAtTheFirstGap) {
+    const OptionSettings options = load(dir.write(
+        QStringLiteral("gaps.ini"),
+        "[SELVANE]\r\nMorePasswords_0=a\r\nMorePasswordsDes_0=first\r\nMorePasswords_1= b \r\n"
+        "MorePasswords_3=d\r\nMorePasswordsDes_3=lost\r\n"));
+    const ExtraPasswordList expected{{"a", "first"}, {"b", ""}};
+    EXPECT_EQ(options.lock.ExtraPasswords, expected);
+}
+
+TEST_F(OptionsStoreTest, TemplateChoicesMustNameARow) {
+    const QString path = dir.write(QStringLiteral("styles.ini"),
+                                   "[SELVANE]\r\nSingleStyle=7\r\nMultiStyle=-1\r\n");
+    const OptionSettings options = load(path, TemplateCounts{3, 3});
+    EXPECT_EQ(options.lock.SingleStyle, 2);  // unchanged from before loading
+    EXPECT_EQ(options.lock.MultiStyle, -1);
+
+    const OptionSettings inRange = load(
+        dir.write(QStringLiteral("ok.ini"), "[SELVANE]\r\nSingleStyle=1\r\n"), TemplateCounts{3, 3});
+    EXPECT_EQ(inRange.lock.SingleStyle, 1);
+    EXPECT_EQ(inRange.lock.MultiStyle, 0);  // missing key: default row 0
+}
+
+TEST_F(OptionsStoreTest, MissingGivenFileIsReportedAndChangesNothing) {
+    const QString path = dir.filePath(QStringLiteral("nowhere.ini"));
+    const OptionSettings options = load(path);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(options, changedOptions());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(ui.messages[0].text, QStringLiteral("Config File Not Found: ") + path);
+}
+
+TEST_F(OptionsStoreTest, EmptyPathPrefersConfigIniThenDefaultIni) {
+    EXPECT_EQ(load({}), changedOptions());  // neither file: nothing changes, nothing is said
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    dir.write(QStringLiteral("default.ini"), "[SELVANE]\r\nCookieDays=11\r\n");
+    EXPECT_EQ(load({}).lock.CookieDays, 11);
+
+    dir.write(QStringLiteral("config.ini"), "[SELVANE]\r\nCookieDays=22\r\n");
+    EXPECT_EQ(load({}).lock.CookieDays, 22);
+}
+
+TEST_F(OptionsStoreTest, SaveIntoAMissingFolderFailsAndWritesNothing) {
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/x.ini"));
+    EXPECT_FALSE(saveOptions(path, OptionSettings{}).ok());
+}
+
+TEST_F(OptionsStoreTest, BadFilesLoadWithDefaultsWhereUnreadable) {
+    QByteArray binary("[SELVANE]\r\nCookieDays=9\r\n");
+    for (int i = 0; i < 2000; ++i) binary.append(static_cast<char>((i * 131) & 0xFF));
+    const OptionSettings fromBinary = load(dir.write(QStringLiteral("bin.ini"), binary));
+    EXPECT_EQ(fromBinary.lock.CookieDays, 9);
+    const OptionSettings fromNuls = load(dir.write(QStringLiteral("nul.ini"), QByteArray(512, '\0')));
+    EXPECT_EQ(fromNuls, OptionSettings{});
+}
