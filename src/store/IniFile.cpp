@@ -1,5 +1,7 @@
 #include "store/IniFile.h"
 
+#include "base/TextLines.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,27 +11,6 @@ namespace {
 
 bool sameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Splits at CR LF, CR or LF, as the files may come from any system.
-QList<QByteArray> splitLines(const QByteArray& text) {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == '\r' && i + 1 < size && text[i + 1] == '\n') {
-                ++i;
-            }
-            start = i + 1;
-        }
-    }
-    if (start < size) {
-        lines.append(text.mid(start));
-    }
-    return lines;
 }
 
 int hexDigit(char c) {
@@ -89,7 +70,7 @@ std::optional<int> parseIniInteger(const QByteArray& text) {
 IniFile IniFile::parse(const QByteArray& text) {
     IniFile ini;
     Section* current = nullptr;
-    for (const QByteArray& rawLine : splitLines(text)) {
+    for (const QByteArray& rawLine : splitTextLines(text)) {
         const QByteArray line = trimBlanks(rawLine);
         if (line.isEmpty() || line.startsWith(';')) continue;
         if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {

@@ -1,0 +1,125 @@
+#include "store/ProjectFile.h"
+
+#include "base/FileIo.h"
+#include "base/UserInteraction.h"
+#include "lists/FileList.h"
+#include "lists/UserCsv.h"
+#include "lists/UserList.h"
+
+#include <QFile>
+#include <QSet>
+
+namespace selvane {
+
+namespace {
+
+// A field of a [USERLIST] value: shorter than 2 characters it is empty,
+// otherwise it loses its first and last character, whatever they are.
+QByteArray innerText(const QByteArray& field) {
+    return field.size() < 2 ? QByteArray() : field.mid(1, field.size() - 2);
+}
+
+const IniFile::Section* findSection(const IniFile& ini, const QByteArray& name) {
+    for (const IniFile::Section& section : ini.sections()) {
+        if (section.name.compare(name, Qt::CaseInsensitive) == 0) return &section;
+    }
+    return nullptr;
+}
+
+// The values of a section in file order, one per key: a key written twice
+// counts once, with its first value.
+QList<QByteArray> valuesInFileOrder(const IniFile& ini, const QByteArray& name) {
+    QList<QByteArray> values;
+    const IniFile::Section* section = findSection(ini, name);
+    if (!section) return values;
+    QSet<QByteArray> seen;
+    for (const IniFile::Entry& entry : section->entries) {
+        const QByteArray key = entry.key.toLower();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        values.append(entry.value);
+    }
+    return values;
+}
+
+}  // namespace
+
+QByteArray projectUserValue(const TUserList& user) {
+    return '"' + userCsvFields(user) + '"';
+}
+
+std::optional<TUserList> parseProjectUserValue(QByteArray value) {
+    if (value.size() <= 2) return std::nullopt;
+    if (value.startsWith("\"\"") && value.endsWith("\"\"")) {
+        value = value.mid(1, value.size() - 2);
+    }
+    const qsizetype firstComma = value.indexOf(',');
+    if (firstComma < 0 || firstComma + 1 >= value.size()) return std::nullopt;
+
+    QByteArray fields[5];
+    qsizetype start = 0;
+    int field = 0;
+    for (; field < 4; ++field) {
+        const qsizetype comma = value.indexOf(',', start);
+        if (comma < 0) break;
+        fields[field] = value.mid(start, comma - start);
+        start = comma + 1;
+    }
+    fields[field] = value.mid(start);
+
+    TUserList user;
+    user.User = innerText(fields[0]);
+    user.Password = innerText(fields[1]);
+    user.Email = innerText(fields[2]);
+    user.FullName = innerText(fields[3]);
+    user.Notes = UnescapeNotes(innerText(fields[4]));
+    return user;
+}
+
+IniFile projectIni(const OptionSettings& options, const QStringList& files,
+                   const UserChainList& users) {
+    IniFile ini;
+    writeOptions(ini, options);
+    for (qsizetype n = 0; n < files.size(); ++n) {
+        ini.writeString(kFileListSection, "FILE" + QByteArray::number(n), QFile::encodeName(files[n]));
+    }
+    for (qsizetype n = 0; n < users.size(); ++n) {
+        ini.writeString(kUserListSection, "USER" + QByteArray::number(n), projectUserValue(users[n]));
+    }
+    return ini;
+}
+
+Result<void> SaveProject(const QString& path, const OptionSettings& options, const FileList& files,
+                         const UserList& users) {
+    return writeFileAtomically(path, projectIni(options, files.paths(), users.users()).serialize());
+}
+
+ProjectLists readProjectLists(const IniFile& ini) {
+    ProjectLists lists;
+    for (const QByteArray& value : valuesInFileOrder(ini, kFileListSection)) {
+        lists.files.append(QFile::decodeName(value));
+    }
+    for (const QByteArray& value : valuesInFileOrder(ini, kUserListSection)) {
+        if (std::optional<TUserList> user = parseProjectUserValue(value)) {
+            lists.users.append(std::move(*user));
+        }
+    }
+    return lists;
+}
+
+bool LoadProject(const QString& path, OptionSettings& options, FileList& files, UserList& users,
+                 const InstallFolder& installFolder, UserInteraction& ui, TemplateCounts counts) {
+    const bool loaded = !path.isEmpty() && loadOptions(path, options, installFolder, ui, counts);
+    ProjectLists lists;
+    if (loaded) {
+        const Result<QByteArray> bytes = readWholeFile(path);
+        if (bytes) lists = readProjectLists(IniFile::parse(*bytes));
+    }
+    files.clear();
+    files.addAll(lists.files);
+    files.refresh();
+    users.setUsers(lists.users);
+    return loaded;
+}
+
+}  // namespace selvane

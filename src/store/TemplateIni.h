@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/InstallFolder.h"
+#include "base/Result.h"
+#include "store/IniFile.h"
+#include "store/OptionsStore.h"
+#include "store/TemplateList.h"
+
+#include <QObject>
+#include <QString>
+
+namespace selvane {
+
+// Where the login templates lie below the installation folder. The installation
+// ships classic.htm, classicyellow.htm, classicblack.htm and textonly.htm in
+// each of the two folders.
+inline constexpr char kSingleUserTemplateFolder[] = "style/singleuser";
+inline constexpr char kMultiUserTemplateFolder[] = "style/multiusers";
+inline constexpr const char* kShippedTemplateFiles[] = {"classic.htm", "classicyellow.htm",
+                                                        "classicblack.htm", "textonly.htm"};
+
+// template.ini: a section Single<N> per row of the single-password list, then
+// Multi<N> per row of the multi-user list, N from 0 without gaps, each with
+// Name before File.
+IniFile templateIni(const TemplateList& single, const TemplateList& multi);
+
+// Reads the rows of one list (prefix "Single" or "Multi") while the sections
+// <prefix>0, <prefix>1, ... exist; the first missing N ends the list. Missing
+// keys read as empty texts. When <prefix>0 is missing the list keeps its rows.
+void readTemplateSections(const IniFile& ini, const QByteArray& prefix, TemplateList& list);
+
+// Both template lists of the installation.
+class TemplateLists : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TemplateLists(QObject* parent = nullptr);
+
+    TemplateList& single() { return m_single; }
+    TemplateList& multi() { return m_multi; }
+    const TemplateList& single() const { return m_single; }
+    const TemplateList& multi() const { return m_multi; }
+    TemplateList& forMode(bool singleMode) { return singleMode ? m_single : m_multi; }
+
+    // Start-up: both folders, row 0 of each non-empty list chosen, then
+    // template.ini when it exists. Missing folders and files are passed over.
+    void load(const InstallFolder& installFolder);
+    // Closing: template.ini is replaced by the rows of both lists.
+    Result<void> save(const InstallFolder& installFolder) const;
+
+    // What the options need to know to choose rows.
+    TemplateCounts counts() const { return {m_single.count(), m_multi.count()}; }
+    // Chooses the rows the options name (SingleStyle, MultiStyle).
+    void selectFromOptions(int singleStyle, int multiStyle);
+
+    // The checked template of a password mode for the next step and the job: an
+    // empty list or a missing file says "Specified template file does not
+    // exist!" and gives an empty path.
+    QString checkedTemplatePath(bool singleMode, UserInteraction& ui);
+
+private:
+    TemplateList m_single;
+    TemplateList m_multi;
+};
+
+}  // namespace selvane
