@@ -26,7 +26,7 @@ std::array<std::int32_t, 4> digestWords(const QByteArray& text) {
 }
 
 QByteArray foldCase(const QByteArray& text, bool ignoreCase) {
-    return ignoreCase ? text.toLower() : text;
+    return ignoreCase ? LowerCaseLikeScript(text) : text;
 }
 
 // One entry: "R", lookup code, sealed secret, "D", confirm code.
@@ -45,6 +45,17 @@ Result<QByteArray> makeEntry(const QByteArray& lookupText, const QByteArray& sea
 }
 
 }  // namespace
+
+QByteArray LowerCaseLikeScript(const QByteArray& text) {
+    QByteArray lower = text;
+    for (char& c : lower) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)) {
+            c = static_cast<char>(byte + 0x20);
+        }
+    }
+    return lower;
+}
 
 QByteArray MakePasswordCode(const QByteArray& text) {
     const std::array<std::int32_t, 4> words = digestWords(text);

@@ -15,6 +15,12 @@ inline constexpr char kCodeAlphabet[] =
 // The salt put in front of a single-mode password before it becomes an entry.
 inline constexpr char kPasswordSalt[] = "kiyu";
 
+// Lower-cases a password as the login script's toLowerCase() does for the
+// characters of the 8-bit page code page: A-Z and the Latin-1 capitals
+// (0xC0-0xDE but the multiplication sign). Both sides must fold alike, or a
+// password with an accented capital would never open its page.
+QByteArray LowerCaseLikeScript(const QByteArray& text);
+
 // The 22-character code of a text: MD5 over its bytes, read out six bits at a
 // time in the way the login script reads them.
 QByteArray MakePasswordCode(const QByteArray& text);

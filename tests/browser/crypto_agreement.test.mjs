@@ -20,7 +20,11 @@ test('password codes agree for every byte value and block length', () => {
   }
 });
 
-test('the spec vector of abc holds in the browser', () => {
+test('writer and script lower-case every byte value alike', () => {
+  assert.deepEqual(codesOf(text(vectors.everyByte).toLowerCase()), vectors.everyByteLowered);
+});
+
+test('the published vector of abc holds in the browser', () => {
   assert.equal(call('MHHHHH', 'abc'), 'QmFABk5hQAZ+wT9I8sE/SP');
   assert.equal(call('xabc', 'QmFABk5hQAZ+wT9I8sE/SP').toString(16).toUpperCase(), '5F');
 });

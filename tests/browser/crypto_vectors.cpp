@@ -57,6 +57,8 @@ int main() {
                                  {QStringLiteral("check"), CheckValue(code)}});
     }
     root[QStringLiteral("codes")] = codes;
+    root[QStringLiteral("everyByte")] = byteArray(everyByte);
+    root[QStringLiteral("everyByteLowered")] = byteArray(LowerCaseLikeScript(everyByte));
 
     // Chunk arrays in both modes, over sizes at the chunk edges and across lines.
     QJsonArray arrays;

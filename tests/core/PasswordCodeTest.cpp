@@ -69,3 +69,11 @@ TEST(EntryStrings, KeysLongerThanTheCipherTakesAreRefusedByName) {
     ASSERT_FALSE(multi.ok());
     EXPECT_TRUE(multi.errorMessage().contains(QStringLiteral("user")));
 }
+
+TEST(PasswordCode, CaseFoldingMatchesTheScriptForLatin1Capitals) {
+    EXPECT_EQ(LowerCaseLikeScript("AbC\xc9\xd6\xd7\xde\xdf\xff"), "abc\xe9\xf6\xd7\xfe\xdf\xff");
+    const ExtraPasswordList extras{{"\xc9T\xc9", {}}};
+    const Result<QByteArray> entries = BuildExtraPasswordEntries("Main", extras, true);
+    ASSERT_TRUE(entries.ok());
+    EXPECT_TRUE(entries->contains(QByteArray("R" + MakePasswordCode("kiyu\xe9t\xe9"))));
+}
