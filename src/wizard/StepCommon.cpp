@@ -1,0 +1,51 @@
+#include "wizard/StepCommon.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace selvane {
+
+QLabel* makeLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QVBoxLayout* makeStepLayout(QWidget* panel, const QString& panelName, QLabel*& logo,
+                            const QString& logoName, const QString& logoText, QLabel*& content,
+                            const QString& contentName, const QString& contentText) {
+    panel->setObjectName(panelName);
+    logo = makeLabel(logoText, logoName, panel);
+    QFont font = logo->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    logo->setFont(font);
+    content = makeLabel(contentText, contentName, panel);
+    content->setWordWrap(true);
+
+    auto* rule = new QFrame(panel);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(logo);
+    outer->addWidget(content);
+    outer->addWidget(rule);
+    auto* body = new QVBoxLayout;
+    body->setSpacing(8);
+    outer->addLayout(body, 1);
+    return body;
+}
+
+QString shownText(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray typedText(const QString& text) {
+    return text.toLatin1();
+}
+
+}  // namespace selvane

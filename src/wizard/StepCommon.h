@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace selvane {
+
+// The title and explanation at the top of a step panel, added to its layout.
+// Returns the layout the step's own controls go into.
+QVBoxLayout* makeStepLayout(QWidget* panel, const QString& panelName, QLabel*& logo,
+                            const QString& logoName, const QString& logoText, QLabel*& content,
+                            const QString& contentName, const QString& contentText);
+
+QLabel* makeLabel(const QString& text, const QString& objectName, QWidget* parent);
+
+// Turns a text of the system into a widget's text and back. Passwords and page
+// texts are 8-bit bytes; widgets show them one character a byte.
+QString shownText(const QByteArray& bytes);
+QByteArray typedText(const QString& text);
+
+}  // namespace selvane

@@ -1,0 +1,246 @@
+#include "wizard/TFormMain.h"
+
+#include "lists/FileList.h"
+#include "lists/RandomString.h"
+#include "lists/UserList.h"
+#include "store/OptionsModel.h"
+#include "store/OptionsStore.h"
+#include "store/ProjectState.h"
+#include "store/RecentProjects.h"
+#include "store/TemplateIni.h"
+#include "wizard/FilesStep.h"
+#include "wizard/FinishStep.h"
+#include "wizard/OptionsStep.h"
+#include "wizard/PasswordStep.h"
+#include "wizard/StepPicture.h"
+#include "wizard/StyleStep.h"
+#include "wizard/TFormAboutBox.h"
+#include "wizard/TFormAdvancedStep3.h"
+#include "wizard/WelcomeStep.h"
+#include "wizard/WizardInteraction.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace selvane {
+
+TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
+    : QMainWindow(parent),
+      m_env(std::move(environment)),
+      m_ui(*m_env.ui),
+      m_options(new OptionsModel(this)),
+      m_project(new ProjectState(this)),
+      m_recent(new RecentProjects(this)),
+      m_templates(new TemplateLists(this)),
+      m_files(new FileList(this)),
+      m_users(new UserList(this)) {
+    setObjectName(QStringLiteral("TFormMain"));
+    if (!m_env.recentSettings) m_env.recentSettings = &RecentProjects::openUserSettings;
+    startUp();
+}
+
+TFormMain::~TFormMain() = default;
+
+// The order matters: the template lists are filled before the options choose
+// their rows, and the project is marked unmodified only after the start-up
+// options are in.
+void TFormMain::startUp() {
+    seedProcessRandomFromClock();
+    buildWindow();
+    buildMenus();
+    connectSteps();
+
+    m_templates->load(m_env.installFolder);
+    LoadOptions(QString());
+
+    m_currentStep = -1;
+    ShowStep(0);
+
+    m_project->setUntitled();
+    setWindowTitle(m_project->title());
+    connect(m_project, &ProjectState::titleChanged, this, &QWidget::setWindowTitle);
+
+    connect(m_recent, &RecentProjects::changed, this, &TFormMain::refreshReopenMenu);
+    m_recent->read(*m_env.recentSettings());
+    refreshReopenMenu();
+
+    // The dialogs live for the whole run.
+    AboutBox = new TFormAboutBox(m_env.installFolder, this);
+    AdvancedStep3 = new TFormAdvancedStep3(this);
+    AdvancedStep3->loadFrom(m_options->lock());
+    connect(AboutBox, &TFormAboutBox::helpRequested, this, &TFormMain::openHelp);
+    connect(AdvancedStep3, &TFormAdvancedStep3::helpRequested, this, &TFormMain::openHelp);
+}
+
+void TFormMain::buildWindow() {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto* central = new QWidget(this);
+    Picture = new StepPicture(central);
+
+    Steps = new QStackedWidget(central);
+    PnlStep0 = new WelcomeStep(m_env.installFolder, Steps);
+    PnlStep1 = new FilesStep(Steps);
+    PnlStep2 = new PasswordStep(*m_options, Steps);
+    PnlStep3 = new OptionsStep(*m_options, Steps);
+    PnlStep4 = new StyleStep(Steps);
+    PnlStep5 = new FinishStep(Steps);
+    for (QWidget* step : {static_cast<QWidget*>(PnlStep0), static_cast<QWidget*>(PnlStep1),
+                          static_cast<QWidget*>(PnlStep2), static_cast<QWidget*>(PnlStep3),
+                          static_cast<QWidget*>(PnlStep4), static_cast<QWidget*>(PnlStep5)}) {
+        Steps->addWidget(step);
+    }
+    // No step shows until the wizard has started.
+    Steps->setCurrentIndex(-1);
+
+    BtnHelp = new QPushButton(QStringLiteral("&Help"), central);
+    BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
+    BtnBack = new QPushButton(QStringLiteral("<  &Back"), central);
+    BtnBack->setObjectName(QStringLiteral("BtnBack"));
+    BtnNext = new QPushButton(QStringLiteral("&Next  >"), central);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    BtnExit = new QPushButton(QStringLiteral("E&xit"), central);
+    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    for (QPushButton* button : {BtnHelp, BtnBack, BtnNext, BtnExit}) {
+        button->setMinimumWidth(button->fontMetrics().averageCharWidth() * 12);
+    }
+
+    auto* rule = new QFrame(central);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(BtnBack);
+    buttons->addWidget(BtnNext);
+    buttons->addSpacing(12);
+    buttons->addWidget(BtnExit);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(16, 14, 16, 12);
+    right->addWidget(Steps, 1);
+    right->addWidget(rule);
+    right->addLayout(buttons);
+
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Picture);
+    layout->addLayout(right, 1);
+    setCentralWidget(central);
+    resize(669, 426);
+
+    // Enter moves on, as the Next button of a wizard does.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (BtnNext->isEnabled()) BtnNext->click();
+        });
+    }
+}
+
+void TFormMain::buildMenus() {
+    auto action = [this](QMenu* menu, const QString& text, const QString& name, auto slot) {
+        QAction* item = menu->addAction(text);
+        item->setObjectName(name);
+        connect(item, &QAction::triggered, this, slot);
+        return item;
+    };
+
+    mnuProject = menuBar()->addMenu(QStringLiteral("&Project"));
+    mnuProject->setObjectName(QStringLiteral("mnuProject"));
+    MINewProject = action(mnuProject, QStringLiteral("&New Project"), QStringLiteral("MINewProject"),
+                          &TFormMain::MINewProjectClick);
+    MILoadProject = action(mnuProject, QStringLiteral("&Open Project ..."),
+                           QStringLiteral("MILoadProject"), &TFormMain::MILoadProjectClick);
+    mnuReopen = mnuProject->addMenu(QStringLiteral("&Reopen"));
+    mnuReopen->setObjectName(QStringLiteral("mnuReopen"));
+    mnuProject->addSeparator();
+    MISaveProject = action(mnuProject, QStringLiteral("&Save Project"),
+                           QStringLiteral("MISaveProject"), &TFormMain::MISaveProjectClick);
+    MISaveProjectAs = action(mnuProject, QStringLiteral("Save Project &As ..."),
+                             QStringLiteral("MISaveProjectAs"), &TFormMain::MISaveProjectAsClick);
+    mnuProject->addSeparator();
+    MIExit = action(mnuProject, QStringLiteral("E&xit"), QStringLiteral("MIExit"), &QWidget::close);
+
+    mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    MILoadDefault = action(mnuOptions, QStringLiteral("&Load default options"),
+                           QStringLiteral("MILoadDefault"), &TFormMain::MILoadDefaultClick);
+    MISaveDefault = action(mnuOptions, QStringLiteral("&Save current options as default"),
+                           QStringLiteral("MISaveDefault"), &TFormMain::MISaveDefaultClick);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    MIHomePage = action(mnuHelp, QStringLiteral("&Home Page"), QStringLiteral("MIHomePage"),
+                        [this] { openHelp(HelpPage::Home); });
+    MIOnlineSupport = action(mnuHelp, QStringLiteral("Online &Support"),
+                             QStringLiteral("MIOnlineSupport"),
+                             [this] { openHelp(HelpPage::OnlineHelp); });
+    MIContactUs = action(mnuHelp, QStringLiteral("&Contact Us"), QStringLiteral("MIContactUs"),
+                         [this] { openHelp(HelpPage::Contact); });
+    mnuHelp->addSeparator();
+    MIAbout = action(mnuHelp, QStringLiteral("&About ..."), QStringLiteral("MIAbout"),
+                     &TFormMain::MIAboutClick);
+}
+
+void TFormMain::connectSteps() {
+    connect(Picture, &StepPicture::stepClicked, this, &TFormMain::ShowStep);
+    connect(BtnNext, &QPushButton::clicked, this, &TFormMain::BtnNextClick);
+    connect(BtnBack, &QPushButton::clicked, this, &TFormMain::BtnBackClick);
+    connect(BtnExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(BtnHelp, &QPushButton::clicked, this, [this] { openHelp(HelpPage::OnlineHelp); });
+
+    connect(PnlStep0, &WelcomeStep::helpRequested, this, &TFormMain::openHelp);
+    connect(PnlStep3, &OptionsStep::helpRequested, this, &TFormMain::openHelp);
+    connect(PnlStep4, &StyleStep::helpRequested, this, &TFormMain::openHelp);
+
+    connect(PnlStep1->RdoProtect, &QRadioButton::clicked, this, &TFormMain::RdoProtectClick);
+    connect(PnlStep1->RdoRestore, &QRadioButton::clicked, this, &TFormMain::RdoProtectClick);
+    connect(PnlStep1->ChkBackupFile, &QCheckBox::clicked, this, &TFormMain::ChkBackupFileClick);
+    connect(PnlStep3, &OptionsStep::advancedOptionsRequested, this,
+            &TFormMain::BtnAdvancedStep3Click);
+
+    // Every change the user makes to the options is a change of the project.
+    connect(m_options, &OptionsModel::edited, m_project, &ProjectState::markModified);
+
+    // The rows chosen in the template lists are options of the project.
+    connect(&m_templates->single(), &TemplateList::selectedRowChanged, this, [this](int row) {
+        m_options->adjust([row](OptionSettings& o) { o.lock.SingleStyle = row; });
+    });
+    connect(&m_templates->multi(), &TemplateList::selectedRowChanged, this, [this](int row) {
+        m_options->adjust([row](OptionSettings& o) { o.lock.MultiStyle = row; });
+    });
+}
+
+int TFormMain::passwordMode() const {
+    return m_options->lock().SingleMode ? kSinglePasswordMode : kMultiUserMode;
+}
+
+int TFormMain::protectionCode() const {
+    return selvane::protectionCode(m_options->lock().ProtectionType);
+}
+
+void TFormMain::openHelp(HelpPage page) {
+    const QUrl url = helpPageUrl(m_env.installFolder, page);
+    if (!m_ui.openUrl(url)) {
+        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
+                     QStringLiteral("Unable to open ") + url.toDisplayString());
+    }
+}
+
+void TFormMain::MIAboutClick() {
+    m_ui.execDialog(*AboutBox);
+}
+
+}  // namespace selvane

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "base/InstallFolder.h"
+#include "wizard/HelpPages.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QSettings;
+class QStackedWidget;
+
+namespace selvane {
+
+class FileList;
+class FilesStep;
+class FinishStep;
+class OptionsModel;
+struct OptionSettings;
+class OptionsStep;
+class PasswordStep;
+class ProjectState;
+class RecentProjects;
+class StepPicture;
+class StyleStep;
+class TFormAboutBox;
+class TFormAdvancedStep3;
+class TemplateLists;
+class UserList;
+class WelcomeStep;
+class WizardInteraction;
+
+// What the window is given from outside: where the installation lies, how it
+// talks to the user, and where the recent projects are kept.
+struct WizardEnvironment {
+    InstallFolder installFolder = InstallFolder::ofApplication();
+    WizardInteraction* ui = nullptr;
+    // Opens the settings that hold the recent projects; the user's own by default.
+    std::function<std::unique_ptr<QSettings>()> recentSettings;
+};
+
+// The wizard's main window: the step picture, six steps shown one at a time,
+// Back, Next, Help and Exit, and the main menu. It owns the project's state
+// for the whole run; the steps and dialogs are views over it.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kSinglePasswordMode = 2000;
+    static constexpr int kMultiUserMode = 2001;
+
+    explicit TFormMain(WizardEnvironment environment, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    int currentStep() const { return m_currentStep; }
+    bool lockMode() const { return m_lockMode; }
+    int passwordMode() const;
+    int protectionCode() const;
+
+    OptionsModel& options() { return *m_options; }
+    ProjectState& project() { return *m_project; }
+    RecentProjects& recentProjects() { return *m_recent; }
+    TemplateLists& templates() { return *m_templates; }
+    FileList& fileList() { return *m_files; }
+    UserList& userList() { return *m_users; }
+    const InstallFolder& installFolder() const { return m_env.installFolder; }
+
+    StepPicture* Picture;
+    QStackedWidget* Steps;
+    WelcomeStep* PnlStep0;
+    FilesStep* PnlStep1;
+    PasswordStep* PnlStep2;
+    OptionsStep* PnlStep3;
+    StyleStep* PnlStep4;
+    FinishStep* PnlStep5;
+    QPushButton* BtnHelp;
+    QPushButton* BtnBack;
+    QPushButton* BtnNext;
+    QPushButton* BtnExit;
+
+    QMenu* mnuProject;
+    QAction* MINewProject;
+    QAction* MILoadProject;
+    QMenu* mnuReopen;
+    QAction* MISaveProject;
+    QAction* MISaveProjectAs;
+    QAction* MIExit;
+    QMenu* mnuOptions;
+    QAction* MILoadDefault;
+    QAction* MISaveDefault;
+    QMenu* mnuHelp;
+    QAction* MIHomePage;
+    QAction* MIOnlineSupport;
+    QAction* MIContactUs;
+    QAction* MIAbout;
+
+    TFormAboutBox* AboutBox;
+    TFormAdvancedStep3* AdvancedStep3;
+
+public Q_SLOTS:
+    // Navigation
+    void ShowStep(int step);
+    void BtnNextClick();
+    void BtnBackClick();
+
+    // Step 1: Lock or Un-lock path, backup copies
+    void RdoProtectClick();
+    void ChkBackupFileClick();
+
+    // Step 3
+    void BtnAdvancedStep3Click();
+
+    // Project menu
+    void MINewProjectClick();
+    void MILoadProjectClick();
+    void MISaveProjectClick();
+    void MISaveProjectAsClick();
+    void reopenProject(const QString& path);
+
+    // Options menu
+    void MILoadDefaultClick();
+    void MISaveDefaultClick();
+
+    // Help
+    void openHelp(selvane::HelpPage page);
+    void MIAboutClick();
+
+public:
+    // Options from a settings or project file into the model; an empty path
+    // means config.ini or else default.ini. Returns whether a file was read.
+    bool LoadOptions(const QString& path);
+    // Writes the options alone; reports a failure to the user.
+    bool SaveOptions(const QString& path);
+    // The close query: asks to save a modified project. False keeps the window open.
+    bool FormCloseQuery();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void connectSteps();
+    void startUp();
+    void refreshReopenMenu();
+    void afterOptionsLoaded(const OptionSettings& loaded);
+    bool saveProjectTo(const QString& path);
+    void loadProjectFrom(const QString& path);
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    SaveOutcome saveProject();
+    SaveOutcome saveProjectAs();
+    // "Save Project", or "Save Project As" while the project has no file name.
+    SaveOutcome saveForQuestion();
+
+    WizardEnvironment m_env;
+    WizardInteraction& m_ui;
+    OptionsModel* m_options;
+    ProjectState* m_project;
+    RecentProjects* m_recent;
+    TemplateLists* m_templates;
+    FileList* m_files;
+    UserList* m_users;
+
+    int m_currentStep = -1;
+    bool m_lockMode = true;
+};
+
+}  // namespace selvane

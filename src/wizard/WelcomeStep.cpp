@@ -1,0 +1,72 @@
+#include "wizard/WelcomeStep.h"
+
+#include "wizard/ClickLabel.h"
+#include "wizard/StepCommon.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace selvane {
+
+WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : QWidget(parent) {
+    QVBoxLayout* body = makeStepLayout(
+        this, QStringLiteral("PnlStep0"), LblStep0Logo, QStringLiteral("LblStep0Logo"),
+        QStringLiteral("Welcome to Selvane Wizard!"), LblStep0Features,
+        QStringLiteral("LblStep0Features"),
+        QStringLiteral("Selvane is a powerful tool to password protect web pages and whole web "
+                       "site, unlike other similar tools which always use very simple algorithm, "
+                       "Selvane use strong encryption algorithms to provide best security.\n\n"
+                       "This wizard will help you password protect web pages in just a few "
+                       "clicks!"));
+
+    LblStep0Notice = makeLabel(
+        QStringLiteral("Protected pages are only as strong as their password: choose a long one. "
+                       "The help explains what the protection can and cannot do."),
+        QStringLiteral("LblStep0Notice"), this);
+    LblStep0Notice->setWordWrap(true);
+    LblStep0Notice->setForegroundRole(QPalette::PlaceholderText);
+
+    LblHomepage = makeLabel(QStringLiteral("Homepage:"), QStringLiteral("LblHomepage"), this);
+    LblStep0Website = makeLinkLabel(helpPageAddress(installFolder, HelpPage::Home),
+                                    QStringLiteral("LblStep0Website"), this);
+    LblStep0Website->setToolTip(QStringLiteral("Visit Support WebSite"));
+    LblContact = makeLabel(QStringLiteral("Contact Us:"), QStringLiteral("LblContact"), this);
+    LblStep0Email = makeLinkLabel(helpPageAddress(installFolder, HelpPage::Contact),
+                                  QStringLiteral("LblStep0Email"), this);
+    LblStep0Email->setToolTip(QStringLiteral("Contact Us:"));
+    // Addresses can be long; they are cut rather than widening the window.
+    for (QLabel* address : {static_cast<QLabel*>(LblStep0Website),
+                            static_cast<QLabel*>(LblStep0Email)}) {
+        address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        address->setMinimumWidth(120);
+    }
+    LblQuickStart = makeLinkLabel(QStringLiteral("How to quick start?"),
+                                  QStringLiteral("LblQuickStart"), this);
+    LblFAQ = makeLinkLabel(QStringLiteral("Online Frequently Asked Questions"),
+                           QStringLiteral("LblFAQ"), this);
+
+    auto* addresses = new QGridLayout;
+    addresses->addWidget(LblHomepage, 0, 0);
+    addresses->addWidget(LblStep0Website, 0, 1);
+    addresses->addWidget(LblContact, 1, 0);
+    addresses->addWidget(LblStep0Email, 1, 1);
+    addresses->setColumnStretch(1, 1);
+
+    body->addWidget(LblStep0Notice);
+    body->addStretch(1);
+    body->addWidget(LblQuickStart, 0, Qt::AlignLeft);
+    body->addWidget(LblFAQ, 0, Qt::AlignLeft);
+    body->addSpacing(8);
+    body->addLayout(addresses);
+
+    connect(LblStep0Website, &ClickLabel::clicked, this,
+            [this] { Q_EMIT helpRequested(HelpPage::Home); });
+    connect(LblStep0Email, &ClickLabel::clicked, this,
+            [this] { Q_EMIT helpRequested(HelpPage::Contact); });
+    connect(LblQuickStart, &ClickLabel::clicked, this,
+            [this] { Q_EMIT helpRequested(HelpPage::OnlineHelp); });
+    connect(LblFAQ, &ClickLabel::clicked, this, [this] { Q_EMIT helpRequested(HelpPage::Faq); });
+}
+
+}  // namespace selvane

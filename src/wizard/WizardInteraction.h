@@ -1,0 +1,59 @@
+#pragma once
+
+#include "base/UserInteraction.h"
+
+#include <QString>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+namespace selvane {
+
+// Everything the wizard shows modally or hands to the desktop: messages and
+// questions (through UserInteraction), file dialogs, modal dialogs of its own
+// and pages opened in the browser. The window calls nothing else, so tests
+// answer all of it with a scripted implementation.
+class WizardInteraction : public UserInteraction {
+public:
+    // An existing file chosen by the user, or an empty text when cancelled.
+    // The filter is in Qt's form: "Name (*.ext);;Other (*)".
+    virtual QString openFileName(QWidget* parent, const QString& caption,
+                                 const QString& filter) = 0;
+
+    // A file to write, asked with an overwrite question; the default suffix is
+    // added to a name without one. Empty when cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                 const QString& defaultSuffix) = 0;
+
+    // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
+    virtual int execDialog(QDialog& dialog) = 0;
+
+    // Opens a page or file with the desktop's default program.
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+// The real thing: message boxes, the platform's file dialogs, the desktop's
+// browser. Messages are parented to the window given here.
+class DialogInteraction : public WizardInteraction {
+public:
+    explicit DialogInteraction(QWidget* parentWindow = nullptr);
+    void setParentWindow(QWidget* parentWindow) { m_parent = parentWindow; }
+
+    Reply message(MessageIcon icon, const QString& title, const QString& text,
+                  MessageButtons buttons) override;
+    LockedBeforeReply askLockedBefore(const QString& pagePath) override;
+    RestoreErrorReply reportRestoreError(const QString& errorText) override;
+    void keepResponsive() override;
+
+    QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                         const QString& defaultSuffix) override;
+    int execDialog(QDialog& dialog) override;
+    bool openUrl(const QUrl& url) override;
+
+private:
+    QWidget* m_parent;
+};
+
+}  // namespace selvane

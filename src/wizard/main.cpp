@@ -1,0 +1,83 @@
+#include "wizard/Screenshots.h"
+#include "wizard/TFormMain.h"
+#include "wizard/WizardInteraction.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Answers every question without asking: the screenshots run unattended.
+class UnattendedInteraction : public selvane::DialogInteraction {
+public:
+    selvane::Reply message(selvane::MessageIcon icon, const QString& title, const QString& text,
+                           selvane::MessageButtons buttons) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        (void)icon;
+        return buttons == selvane::MessageButtons::Ok ? selvane::Reply::Ok : selvane::Reply::Cancel;
+    }
+    int execDialog(QDialog& /*dialog*/) override { return 0; }
+    bool openUrl(const QUrl& /*url*/) override { return false; }
+};
+
+bool wantsScreenshots(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshots") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Pictures are rendered without a display.
+    if (wantsScreenshots(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Selvane"));
+    QApplication::setApplicationVersion(QStringLiteral("5.8"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Password-protects web pages."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption screenshots(
+        QStringLiteral("screenshots"),
+        QStringLiteral("Render every wizard step and dialog to PNG files in <folder>, then quit."),
+        QStringLiteral("folder"));
+    parser.addOption(screenshots);
+    parser.process(app);
+
+    if (parser.isSet(screenshots)) {
+        UnattendedInteraction ui;
+        selvane::WizardEnvironment environment;
+        environment.ui = &ui;
+        selvane::TFormMain window(environment);
+        QString error;
+        const QStringList files =
+            selvane::renderScreenshots(window, parser.value(screenshots), &error);
+        if (files.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        for (const QString& file : files) std::printf("%s\n", qPrintable(file));
+        return 0;
+    }
+
+    selvane::DialogInteraction ui;
+    selvane::WizardEnvironment environment;
+    environment.ui = &ui;
+    selvane::TFormMain window(environment);
+    ui.setParentWindow(&window);
+    if (const QScreen* screen = window.screen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ScriptedWizardInteraction.h"
+#include "support/TempDir.h"
+#include "wizard/TFormMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace selvane::testing {
+
+// A main window over an installation folder of its own (one login template in
+// each template folder), recent projects in a settings file of the test, and
+// every message answered by the script. The window is shown, so clicks land
+// where a user's would.
+class WizardFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        singleTemplate = install.write(QStringLiteral("style/singleuser/classic.htm"),
+                                       "<html><body><form name=htform></form></body></html>");
+        multiTemplate = install.write(QStringLiteral("style/multiusers/classic.htm"),
+                                      "<html><body><form name=htform></form></body></html>");
+    }
+
+    void TearDown() override {
+        window.reset();
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty())
+            << "top-level widgets left: " << QApplication::topLevelWidgets().size();
+    }
+
+    TFormMain& open() {
+        WizardEnvironment environment;
+        environment.installFolder = InstallFolder(install.path());
+        environment.ui = &ui;
+        const QString recentFile = work.filePath(QStringLiteral("recent.ini"));
+        environment.recentSettings = [recentFile] {
+            return std::make_unique<QSettings>(recentFile, QSettings::IniFormat);
+        };
+        window = std::make_unique<TFormMain>(environment);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+
+    template <typename T>
+    T* find(const char* name) const {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    // A button's caption as it shows, without its mnemonic marker.
+    static QString caption(const QAbstractButton* button) {
+        QString text = button->text();
+        return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    }
+
+    // Clicks a box or button on its indicator, where a user aims.
+    static void clickOn(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+    }
+
+    // Replaces an edit's text as a user does: select all, delete, type.
+    static void typeInto(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    TempDir install;
+    TempDir work;
+    QString singleTemplate;
+    QString multiTemplate;
+    ScriptedWizardInteraction ui;
+    std::unique_ptr<TFormMain> window;
+};
+
+}  // namespace selvane::testing
