@@ -119,6 +119,22 @@ const fixtures = {
   'no-template.html': { content: plainPage, job: { password: 'opensesame', template: '/nonexistent/template.htm', settings: {} } },
 };
 
+// Every shipped template, in both modes, must honour the form contract.
+const templateNames = ['classic', 'classicyellow', 'classicblack', 'textonly'];
+for (const name of templateNames) {
+  fixtures[`template-single-${name}.html`] = {
+    content: plainPage,
+    job: { password: 'opensesame', template: path.join(installFolder, 'style', 'singleuser', `${name}.htm`), settings: {} },
+  };
+  fixtures[`template-multi-${name}.html`] = {
+    content: plainPage,
+    job: {
+      mode: 'multi', password: 'M4sterPassw0rdXYZabc', template: path.join(installFolder, 'style', 'multiusers', `${name}.htm`),
+      settings: { UserChain: users, DisableRememberUser: true, DisableRememberPass: true },
+    },
+  };
+}
+
 let root;
 let server;
 let origin;
@@ -433,6 +449,39 @@ test('faster mode and charset conversion show the original text', async () => {
       await submit(page, 'opensesame');
       await expectUnlocked(context, page, name);
     });
+  }
+});
+
+test('every shipped template shows a labelled form that fits a phone and opens the page', async () => {
+  for (const name of templateNames) {
+    for (const mode of ['single', 'multi']) {
+      const fixture = `template-${mode}-${name}.html`;
+      const context = await browser.newContext({ viewport: { width: 360, height: 640 } });
+      try {
+        const { page } = await open(context, `/site/${fixture}`);
+        await expectLocked(page);
+        const form = await page.evaluate(() => {
+          const fields = Array.from(document.forms.htform.elements).filter((e) => e.tagName === 'INPUT');
+          return {
+            fields: fields.map((e) => [e.name, e.labels.length, e.getAttribute('autocomplete')]),
+            focused: document.activeElement && document.activeElement.name,
+            fits: document.documentElement.scrollWidth <= window.innerWidth,
+          };
+        });
+        const expected = mode === 'multi' ? [['qvusr', 1, 'off'], ['qvpwd', 1, 'off']] : [['qvpwd', 1, 'current-password']];
+        assert.deepEqual(form.fields, expected, fixture);
+        assert.equal(form.focused, mode === 'multi' ? 'qvusr' : 'qvpwd', fixture);
+        assert.ok(form.fits, `${fixture} fits a 360 pixel wide screen`);
+        if (mode === 'multi') {
+          await submit(page, 'wonder', 'alice');
+        } else {
+          await submit(page, 'opensesame');
+        }
+        await expectUnlocked(context, page, fixture);
+      } finally {
+        await context.close();
+      }
+    }
   }
 });
 
