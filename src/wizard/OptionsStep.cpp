@@ -112,7 +112,7 @@ void OptionsStep::buildControls() {
                          QStringLiteral("_parent")});
     LblTarget->setBuddy(CmbTarget);
 
-    ChkDoubleBytes = makeCheckBox(QStringLiteral("Specify &HTML Charset:"),
+    ChkDoubleBytes = makeCheckBox(QStringLiteral("Specify HTML &Charset:"),
                                   QStringLiteral("ChkDoubleBytes"), this);
     CmbCharset = new QComboBox(this);
     CmbCharset->setObjectName(QStringLiteral("CmbCharset"));
@@ -121,7 +121,7 @@ void OptionsStep::buildControls() {
                            QStringLiteral("ChkUtf8"), this);
     ChkUtf8->hide();
 
-    BtnAdvancedStep3 = new QPushButton(QStringLiteral("Advanced &Options"), this);
+    BtnAdvancedStep3 = new QPushButton(QStringLiteral("A&dvanced Options"), this);
     BtnAdvancedStep3->setObjectName(QStringLiteral("BtnAdvancedStep3"));
 
     auto* typeRow = new QHBoxLayout;

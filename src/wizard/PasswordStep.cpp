@@ -41,7 +41,7 @@ PasswordStep::PasswordStep(OptionsModel& model, QWidget* parent)
 
     PnlSinglePassword = new QWidget(this);
     PnlSinglePassword->setObjectName(QStringLiteral("PnlSinglePassword"));
-    LblPassword = makeLabel(QStringLiteral("&Password:"), QStringLiteral("LblPassword"),
+    LblPassword = makeLabel(QStringLiteral("Pass&word:"), QStringLiteral("LblPassword"),
                             PnlSinglePassword);
     LblPassword->setTextFormat(Qt::AutoText);
     EditPassword = new QLineEdit(QStringLiteral("plinker"), PnlSinglePassword);

@@ -19,6 +19,7 @@
 #include "wizard/WelcomeStep.h"
 #include "wizard/WizardInteraction.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -102,8 +103,10 @@ void TFormMain::buildWindow() {
     // No step shows until the wizard has started.
     Steps->setCurrentIndex(-1);
 
-    BtnHelp = new QPushButton(QStringLiteral("&Help"), central);
+    // Alt+H belongs to the Help menu; the button answers F1.
+    BtnHelp = new QPushButton(QStringLiteral("Help"), central);
     BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
+    BtnHelp->setShortcut(QKeySequence::HelpContents);
     BtnBack = new QPushButton(QStringLiteral("<  &Back"), central);
     BtnBack->setObjectName(QStringLiteral("BtnBack"));
     BtnNext = new QPushButton(QStringLiteral("&Next  >"), central);
@@ -122,6 +125,7 @@ void TFormMain::buildWindow() {
     buttons->addWidget(BtnHelp);
     buttons->addStretch(1);
     buttons->addWidget(BtnBack);
+    buttons->addSpacing(4);
     buttons->addWidget(BtnNext);
     buttons->addSpacing(12);
     buttons->addWidget(BtnExit);
@@ -140,11 +144,17 @@ void TFormMain::buildWindow() {
     setCentralWidget(central);
     resize(669, 426);
 
-    // Enter moves on, as the Next button of a wizard does.
+    // Enter presses the focused button, and otherwise moves on as the Next
+    // button of a wizard does.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (BtnNext->isEnabled()) BtnNext->click();
+            if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                focused && focused->isEnabled() && isAncestorOf(focused)) {
+                focused->click();
+            } else if (BtnNext->isEnabled()) {
+                BtnNext->click();
+            }
         });
     }
 }

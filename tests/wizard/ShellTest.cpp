@@ -329,11 +329,24 @@ TEST_F(ShellTest, PasswordIsTypedHiddenAndDrawnAtRandom) {
     EXPECT_TRUE(w.project().isModified());
 }
 
-TEST_F(ShellTest, EnterMovesToTheNextStep) {
+TEST_F(ShellTest, EnterMovesOnOrPressesTheFocusedButton) {
     TFormMain& w = open();
-    w.BtnNext->setFocus();
-    QTest::keyClick(&w, Qt::Key_Return);
-    EXPECT_EQ(w.currentStep(), 1);
+    w.PnlStep2->RdoSinglePassword->click();
+    w.ShowStep(2);
+    w.PnlStep2->EditPassword->setFocus();
+    QTest::keyClick(w.PnlStep2->EditPassword, Qt::Key_Return);
+    EXPECT_EQ(w.currentStep(), 3);
+
+    w.BtnBack->setFocus();
+    QTest::keyClick(w.BtnBack, Qt::Key_Return);
+    EXPECT_EQ(w.currentStep(), 2);
+
+    int pressed = 0;
+    QObject::connect(w.PnlStep5->BtnCreate, &QPushButton::clicked, [&pressed] { ++pressed; });
+    w.ShowStep(5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(w.currentStep(), 5);
 }
 
 }  // namespace
