@@ -1,0 +1,431 @@
+#include "server/ProtectPhp.h"
+
+#include "base/FileIo.h"
+#include "engine/Backup.h"
+#include "engine/OptionScripts.h"
+#include "engine/PageDecoding.h"
+#include "server/ProtectAsp.h"
+#include "server/Umd5.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <utility>
+
+namespace selvane {
+
+namespace {
+
+// The guard in front of ".php" pages. Everything inside the outer block runs at
+// most once per request, so a page carrying two guards, or including another
+// protected page, checks the login once. Posted fields and cookies that are not
+// plain strings count as a wrong login, and digests are compared in constant
+// time with hash_equals.
+constexpr char kPhpGuard[] = R"php(
+<?php
+if (!defined('QORV_IS_PROTECTED'))
+{
+define('QORV_IS_PROTECTED', true);
+define('PASS_MODE',#PASS_MODE);
+$PASSINFO = array(#PASSINFO);
+$USERPASSINFO = array(#USERPASSINFO);
+define('ENCRYPT_MODE',#ENCRYPT_MODE);
+define('COOKIE_DAYS',#COOKIE_DAYS);
+define('ALERT_MESS',#ALERT_MESS);
+define('STR_MESS',"#STR_MESS");
+define('REDIRECT',#REDIRECT);
+define('REDIRECT_URL',"#REDIRECT_URL");
+define('REDIRECT_TARGET',"#REDIRECT_TARGET");
+define('MAX_ATTEMP',#MAX_ATTEMP);
+define('USER_SENSITIVE',#USER_SENSITIVE);
+define('PASS_SENSITIVE',#PASS_SENSITIVE);
+function save_cookie($user,$pass)
+{
+	if (ENCRYPT_MODE == 0) return;
+	$expire = (ENCRYPT_MODE == 2) ? time() + COOKIE_DAYS * 24 * 60 * 60 : 0;
+	if (isset($user)) setcookie('qvusr', $user, $expire, '/');
+	setcookie('qvpwd', $pass, $expire, '/');
+}
+function check_postinfo()
+{
+	global $PASSINFO, $USERPASSINFO;
+	if (PASS_MODE)
+	{
+		if (!isset($_POST['qvpwd'])) return -1;
+		$pass = $_POST['qvpwd'];
+		if (!is_string($pass)) return -2;
+		if (!PASS_SENSITIVE) $pass = strtolower($pass);
+		$passHash = md5($pass);
+		foreach ((array)$PASSINFO as $item)
+		{
+			if (is_string($item) && hash_equals($item, $passHash))
+			{
+				save_cookie(NULL, $pass);
+				unset($_POST['qvpwd']);
+				return 1;
+			}
+		}
+		return -2;
+	}
+	if (!isset($_POST['qvusr']) || !isset($_POST['qvpwd'])) return -1;
+	$user = $_POST['qvusr'];
+	$pass = $_POST['qvpwd'];
+	if (!is_string($user) || !is_string($pass)) return -2;
+	if (!USER_SENSITIVE) $user = strtolower($user);
+	if (!PASS_SENSITIVE) $pass = strtolower($pass);
+	$userHash = md5($user);
+	$passHash = md5($pass);
+	foreach ((array)$USERPASSINFO as $item)
+	{
+		if (is_array($item) && count($item) == 2 && is_string($item[0]) && is_string($item[1])
+			&& hash_equals($item[0], $userHash) && hash_equals($item[1], $passHash))
+		{
+			save_cookie($user, $pass);
+			unset($_POST['qvusr']);
+			unset($_POST['qvpwd']);
+			return 1;
+		}
+	}
+	return -2;
+}
+function check_cookie()
+{
+	global $PASSINFO, $USERPASSINFO;
+	if (!isset($_COOKIE['qvpwd']) || !is_string($_COOKIE['qvpwd'])) return false;
+	$pass = $_COOKIE['qvpwd'];
+	$passHash = md5($pass);
+	if (PASS_MODE)
+	{
+		foreach ((array)$PASSINFO as $item)
+		{
+			if (is_string($item) && hash_equals($item, $passHash))
+			{
+				save_cookie(NULL, $pass);
+				return true;
+			}
+		}
+		return false;
+	}
+	if (!isset($_COOKIE['qvusr']) || !is_string($_COOKIE['qvusr'])) return false;
+	$user = $_COOKIE['qvusr'];
+	$userHash = md5($user);
+	foreach ((array)$USERPASSINFO as $item)
+	{
+		if (is_array($item) && count($item) == 2 && is_string($item[0]) && is_string($item[1])
+			&& hash_equals($item[0], $userHash) && hash_equals($item[1], $passHash))
+		{
+			save_cookie($user, $pass);
+			return true;
+		}
+	}
+	return false;
+}
+function show_login()
+{
+?>
+#LOGINBOXTEMPLATE
+<?php
+	exit();
+}
+function alert_and_redirect()
+{
+	if (!ALERT_MESS && !REDIRECT) return;
+	$script = "<script language='JavaScript'>";
+	if (ALERT_MESS) $script .= 'alert("' . STR_MESS . '");';
+	if (REDIRECT)
+	{
+		$tries = 0;
+		if (isset($_COOKIE['errtries']) && is_string($_COOKIE['errtries'])) $tries = intval($_COOKIE['errtries']);
+		setcookie('errtries', strval($tries + 1), 0, '/');
+		if ($tries >= MAX_ATTEMP) $script .= 'window.open("' . REDIRECT_URL . '","' . REDIRECT_TARGET . '");';
+	}
+	$script .= "</script>";
+	echo $script;
+}
+function check_valid()
+{
+	$result = check_postinfo();
+	if ($result == -2)
+	{
+		alert_and_redirect();
+		show_login();
+	}
+	else if ($result == -1)
+	{
+		if (!check_cookie()) show_login();
+	}
+}
+check_valid();
+}
+?>)php";
+
+QByteArray WithCrLf(QByteArray text) {
+    text.replace('\r', QByteArray());
+    text.replace('\n', "\r\n");
+    return text;
+}
+
+QByteArray Trimmed(const QByteArray& text) {
+    return text.trimmed();
+}
+
+// Replaces the first occurrence of `find` in `text`; nothing when it is absent.
+void ReplaceFirst(QByteArray& text, const QByteArray& find, const QByteArray& with) {
+    const qsizetype at = text.indexOf(find);
+    if (at >= 0) text.replace(at, find.size(), with);
+}
+
+QByteArray BoolText(bool value) {
+    return value ? "true" : "false";
+}
+
+void ShowError(UserInteraction& interaction, const QString& text) {
+    interaction.message(MessageIcon::Error, messageTitle(MessageIcon::Error), text, MessageButtons::Ok);
+}
+
+// Bytes that the protector cannot put a guard in front of: UTF-16 text and
+// anything holding zero bytes would end up as a broken script.
+bool IsEightBitText(const QByteArray& bytes) {
+    return !HasUtf16ByteOrderMark(bytes) && !bytes.contains('\0');
+}
+
+}  // namespace
+
+QByteArray PhpGuardText() {
+    return WithCrLf(QByteArray(kPhpGuard).mid(1));
+}
+
+PROTECT_OPTIONS FillProtectOptions(const LockSettings& settings) {
+    PROTECT_OPTIONS options;
+    options.MakeBackup = settings.MakeBackup;
+    options.LockMode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;
+    if (options.LockMode == LockMode::MultiUser) {
+        options.UserChain = &settings.UserChain;
+    } else {
+        options.Passwords.append(Trimmed(settings.SinglePassword));
+        if (settings.MorePasswords) {
+            for (const ExtraPassword& extra : settings.ExtraPasswords) options.Passwords.append(extra.Password);
+        }
+    }
+    options.ProtectionType = protectionTypeFromIndex(settings.ProtectionType);
+    options.CookieDays = settings.CookieDays;
+    options.Alert = settings.Alert;
+    options.EdtAlert = Trimmed(settings.EdtAlert);
+    options.Redirect = settings.Redirect;
+    options.EdtRedirect = Trimmed(settings.EdtRedirect);
+    options.RedirectTarget = Trimmed(settings.RedirectTarget);
+    if (options.RedirectTarget.isEmpty()) options.RedirectTarget = "_self";
+    options.ErrorAttempts = settings.ErrorAttempts;
+    options.UserCase = settings.UserCase;
+    options.PassCase = settings.PassCase;
+    options.RightClick = settings.RightClick;
+    options.Print = settings.Print;
+    options.TextSelection = settings.TextSelection;
+    options.Offline = settings.Offline;
+    options.Link = settings.Link;
+    options.Refer = settings.Refer;
+    options.EdtRefer = settings.EdtRefer;
+    options.BlankOrRedirectTo = settings.BlankOrRedirectTo;
+    options.EdtRedirectTo = settings.EdtRedirectTo;
+    options.DisableRememberUser = settings.DisableRememberUser;
+    options.DisableRememberPass = settings.DisableRememberPass;
+    options.TemplatePath = settings.TemplatePath;
+    return options;
+}
+
+bool IsServerPageProtected(const QByteArray& fileBytes) {
+    const QByteArray text = DecodePageBytes(fileBytes).toLower();
+    return text.endsWith(QByteArray(kPageComment).toLower()) ||
+           text.endsWith(QByteArray(kProductComment).toLower());
+}
+
+QByteArray AdaptLoginTemplate(const QByteArray& templateText, const PROTECT_OPTIONS& options) {
+    QByteArray text = templateText;
+    if (options.LockMode == LockMode::MultiUser && options.DisableRememberUser) {
+        ReplaceFirst(text, "name=\"qvusr\"", "name=\"qvusr\" autocomplete=\"off\"");
+        ReplaceFirst(text, "name='qvusr'", "name='qvusr' autocomplete=\"off\"");
+    }
+    if (options.DisableRememberPass) {
+        ReplaceFirst(text, "name=\"qvpwd\"", "name=\"qvpwd\" autocomplete=\"off\"");
+        ReplaceFirst(text, "name='qvpwd'", "name='qvpwd' autocomplete=\"off\"");
+    }
+    ReplaceFirst(text, "name=\"htform\"", "name=\"htform\" method=\"post\"");
+    ReplaceFirst(text, "action=\"javascript:htaction()\"", {});
+    ReplaceFirst(text, "action='javascript:htaction()'", {});
+    ReplaceFirst(text, "action=javascript:htaction()", {});
+    return text;
+}
+
+QByteArray BuildOptionScript(const PROTECT_OPTIONS& options, bool loginBox) {
+    using namespace optionpieces;
+    QByteArray script = "<script language=\"JavaScript\">\r\n";
+    if (loginBox) {
+        script += options.LockMode == LockMode::Single
+                      ? "if (document.htform.qvpwd) document.htform.qvpwd.focus();\r\n"
+                      : "if (document.htform.qvusr) document.htform.qvusr.focus();\r\n";
+    }
+    script += Preamble(PreambleFlag::Page);
+    if (options.RightClick) script += RightClickGuard();
+    if (options.TextSelection) script += SelectionGuard();
+    if (options.Offline) script += OfflineGuard();
+    if (options.Link) script += StatusBarGuard();
+    if (loginBox && WantsReferrerGuard(options.Refer, options.EdtRefer)) {
+        script += ReferrerGuard(options.EdtRefer, options.BlankOrRedirectTo, options.EdtRedirectTo);
+    }
+    script += "</script>\r\n";
+    if (options.Print) script += PrintStyle() + "\r\n";
+    return script;
+}
+
+QByteArray PasswordHashList(const PROTECT_OPTIONS& options) {
+    QByteArrayList entries;
+    for (const QByteArray& password : options.Passwords) {
+        entries.append(QByteArray("\"" + CalcMD5(options.PassCase ? password.toLower() : password) + "\""));
+    }
+    return entries.join(',');
+}
+
+QByteArray UserHashList(const PROTECT_OPTIONS& options) {
+    if (options.UserChain == nullptr) return {};
+    QByteArrayList entries;
+    for (const TUserList& user : *options.UserChain) {
+        const QByteArray name = options.UserCase ? user.User.toLower() : user.User;
+        const QByteArray password = options.PassCase ? user.Password.toLower() : user.Password;
+        entries.append(QByteArray("array(\"" + CalcMD5(name) + "\",\"" + CalcMD5(password) + "\")"));
+    }
+    return entries.join(',');
+}
+
+QByteArray EscapePhpDoubleQuoted(const QByteArray& text) {
+    QByteArray escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\' || c == '"' || c == '$') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+QByteArray EscapeVbScriptString(const QByteArray& text) {
+    QByteArray escaped = text;
+    escaped.replace('"', "\"\"");
+    // A VBScript string cannot span lines; the texts that land here have been
+    // escaped for JavaScript already, so this only guards against a slip.
+    escaped.replace('\r', QByteArray());
+    escaped.replace('\n', QByteArray());
+    return escaped;
+}
+
+QByteArray FillGuard(const QByteArray& guardText, const PROTECT_OPTIONS& options, bool php,
+                     const QByteArray& loginBox) {
+    // Texts from the settings land in a string literal of the guard, and the
+    // guard sends them on inside a JavaScript string literal: escape for both.
+    const auto quoted = [php](const QByteArray& text) {
+        const QByteArray forScript = EscapeJavaScriptString(text);
+        return php ? EscapePhpDoubleQuoted(forScript) : EscapeVbScriptString(forScript);
+    };
+    const bool single = options.LockMode == LockMode::Single;
+    QByteArray encryptMode = "0";
+    if (options.ProtectionType == ProtectionType::Session) encryptMode = "1";
+    if (options.ProtectionType == ProtectionType::Cookie) encryptMode = "2";
+
+    const std::array<std::pair<QByteArray, QByteArray>, 14> values{{
+        {"#PASS_MODE", BoolText(single)},
+        {"#PASSINFO", single ? PasswordHashList(options) : QByteArray()},
+        {"#USERPASSINFO", single ? QByteArray() : UserHashList(options)},
+        {"#ENCRYPT_MODE", encryptMode},
+        {"#COOKIE_DAYS", QByteArray::number(options.CookieDays)},
+        {"#ALERT_MESS", BoolText(options.Alert)},
+        {"#STR_MESS", quoted(options.EdtAlert)},
+        {"#REDIRECT", BoolText(options.Redirect)},
+        {"#REDIRECT_URL", quoted(options.EdtRedirect)},
+        {"#REDIRECT_TARGET", quoted(options.RedirectTarget)},
+        {"#MAX_ATTEMP", QByteArray::number(options.ErrorAttempts)},
+        {"#USER_SENSITIVE", BoolText(!options.UserCase)},
+        {"#PASS_SENSITIVE", BoolText(!options.PassCase)},
+        {"#LOGINBOXTEMPLATE", loginBox},
+    }};
+    // Each placeholder is searched behind the value put in for the one before,
+    // so a placeholder name inside a settings text is never taken for one.
+    QByteArray text = guardText;
+    qsizetype from = 0;
+    for (const auto& [placeholder, value] : values) {
+        const qsizetype at = text.indexOf(placeholder, from);
+        if (at < 0) continue;
+        text.replace(at, placeholder.size(), value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
+                       const LockSettings& settings, UserInteraction& interaction) {
+    const PROTECT_OPTIONS options = FillProtectOptions(settings);
+    if (!QFileInfo(path).isFile()) return false;
+
+    Result<QByteArray> page = readWholeFile(path);
+    if (!page) {
+        ShowError(interaction, page.errorMessage());
+        return false;
+    }
+
+    if (IsServerPageProtected(*page)) {
+        if (choice == LockedBeforeChoice::SkipAll) return false;
+        if (choice == LockedBeforeChoice::Ask) {
+            const LockedBeforeReply reply = interaction.askLockedBefore(path);
+            if (reply.action == LockedBeforeReply::Action::Cancel) return false;
+            if (reply.action == LockedBeforeReply::Action::Skip) {
+                choice = reply.applyToAllFiles ? LockedBeforeChoice::SkipAll : LockedBeforeChoice::Ask;
+                return false;
+            }
+            choice = reply.applyToAllFiles ? LockedBeforeChoice::RestoreAndRelockAll : LockedBeforeChoice::Ask;
+        }
+        const Result<void> restored = RestoreFromBackup(BackupPair{path, BackupPathOf(path)});
+        if (!restored) {
+            ShowError(interaction, restored.errorMessage());
+            return false;
+        }
+        page = readWholeFile(path);
+        if (!page) {
+            ShowError(interaction, page.errorMessage());
+            return false;
+        }
+    }
+
+    if (!IsEightBitText(*page)) {
+        ShowError(interaction, QStringLiteral("The file ") + path +
+                                   QStringLiteral(" is UTF-16 text or holds zero bytes. \r\n\r\n"
+                                                  "Please save it as 8-bit or UTF-8 text before locking it."));
+        return false;
+    }
+
+    QByteArray templateText;
+    if (const Result<QByteArray> read = readWholeFile(options.TemplatePath); read.ok()) templateText = *read;
+    if (!IsEightBitText(templateText)) {
+        ShowError(interaction, QStringLiteral("The login template ") + options.TemplatePath +
+                                   QStringLiteral(" is UTF-16 text or holds zero bytes. \r\n\r\n"
+                                                  "Please save it as 8-bit or UTF-8 text."));
+        return false;
+    }
+    const QByteArray loginBox = AdaptLoginTemplate(templateText, options) + BuildOptionScript(options, true);
+    const QByteArray guard = FillGuard(php ? PhpGuardText() : AspGuardText(), options, php, loginBox);
+
+    // The page is rewritten only once its backup is safely on disk.
+    if (const Result<void> backup = WriteBackup(path, BackupPathOf(path)); !backup) {
+        ShowError(interaction, QStringLiteral("Can't write the backup file ") + BackupPathOf(path) +
+                                   QStringLiteral(". \r\n\r\nThe file ") + path +
+                                   QStringLiteral(" has not been locked.\r\n\r\n") + backup.errorMessage());
+        return false;
+    }
+
+    const QByteArray composed = guard + *page + BuildOptionScript(options, false) + "\r\n" + kPageComment;
+    if (!writeFileAtomically(path, composed)) {
+        ShowError(interaction, QStringLiteral("Can't lock file ") + path +
+                                   QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it "
+                                                  "does not have a read-only attribute."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace selvane
