@@ -6,38 +6,32 @@ namespace selvane {
 
 namespace {
 
-struct PageFile {
-    const char16_t* file;
-};
-
-PageFile pageFile(HelpPage page) {
+QString pageFile(HelpPage page) {
     switch (page) {
         case HelpPage::Home:
-            return {u"index.html"};
+            return QStringLiteral("index.html");
         case HelpPage::OnlineHelp:
-            return {u"quickstart.html"};
+            return QStringLiteral("quickstart.html");
         case HelpPage::Faq:
-            return {u"faq.html"};
+            return QStringLiteral("faq.html");
         case HelpPage::Contact:
-            return {u"contact.html"};
+            return QStringLiteral("contact.html");
         case HelpPage::ProtectionTypes:
-            return {u"protection-types.html"};
+            return QStringLiteral("protection-types.html");
         case HelpPage::CustomTemplates:
-            return {u"custom-templates.html"};
+            return QStringLiteral("custom-templates.html");
         case HelpPage::StandaloneLogin:
-            return {u"standalone-login.html"};
+            return QStringLiteral("standalone-login.html");
         case HelpPage::MarkOfTheWeb:
-            return {u"mark-of-the-web.html"};
+            return QStringLiteral("mark-of-the-web.html");
     }
-    return {u"index.html"};
+    return QStringLiteral("index.html");
 }
 
 }  // namespace
 
 QUrl helpPageUrl(const InstallFolder& installFolder, HelpPage page) {
-    const PageFile file = pageFile(page);
-    return QUrl::fromLocalFile(
-        installFolder.filePath(QStringLiteral("help/") + QString::fromUtf16(file.file)));
+    return QUrl::fromLocalFile(installFolder.filePath(QStringLiteral("help/") + pageFile(page)));
 }
 
 QString helpPageAddress(const InstallFolder& installFolder, HelpPage page) {

@@ -61,6 +61,7 @@ TFormAboutBox::TFormAboutBox(const InstallFolder& installFolder, QWidget* parent
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog of fixed size
     layout->addWidget(ProductName);
     layout->addWidget(Version);
     layout->addSpacing(6);
@@ -70,7 +71,7 @@ TFormAboutBox::TFormAboutBox(const InstallFolder& installFolder, QWidget* parent
     layout->addLayout(links);
     layout->addStretch(1);
     layout->addWidget(buttons);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    Copyright->setMinimumWidth(fontMetrics().averageCharWidth() * 56);
 }
 
 }  // namespace selvane

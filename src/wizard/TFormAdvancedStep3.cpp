@@ -55,6 +55,7 @@ TFormAdvancedStep3::TFormAdvancedStep3(QWidget* parent) : QDialog(parent) {
                        "HTML file."),
         QStringLiteral("LblStandaloneLogin"), this);
     LblStandaloneLogin->setWordWrap(true);
+    LblStandaloneLogin->setMinimumWidth(LblStandaloneLogin->fontMetrics().averageCharWidth() * 70);
     LblStandaloneLoginHelp = makeLinkLabel(QStringLiteral("Click for more information about this option."),
                                            QStringLiteral("LblStandaloneLoginHelp"), this);
     ChkOnload = makeCheckBox(QStringLiteral("Decrypting in the body &OnLoad function."),
@@ -125,6 +126,7 @@ TFormAdvancedStep3::TFormAdvancedStep3(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(8);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog of fixed size
     layout->addLayout(row({ChkDisableRememberUser, ChkDisableRememberPass}));
     layout->addWidget(ChkStandaloneLogin);
     auto* standaloneText = new QVBoxLayout;
