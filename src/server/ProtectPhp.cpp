@@ -92,30 +92,44 @@ function check_cookie()
 {
 	global $PASSINFO, $USERPASSINFO;
 	if (!isset($_COOKIE['qvpwd']) || !is_string($_COOKIE['qvpwd'])) return false;
-	$pass = $_COOKIE['qvpwd'];
-	$passHash = md5($pass);
+	// The HTML pages' login script writes the first blank of a cookie value as
+	// "+", which PHP leaves as it is: that reading is tried as well.
+	$passes = array($_COOKIE['qvpwd']);
+	if (strpos($_COOKIE['qvpwd'], '+') !== false) $passes[] = preg_replace('/\+/', ' ', $_COOKIE['qvpwd'], 1);
 	if (PASS_MODE)
 	{
-		foreach ((array)$PASSINFO as $item)
+		foreach ($passes as $pass)
 		{
-			if (is_string($item) && hash_equals($item, $passHash))
+			$passHash = md5($pass);
+			foreach ((array)$PASSINFO as $item)
 			{
-				save_cookie(NULL, $pass);
-				return true;
+				if (is_string($item) && hash_equals($item, $passHash))
+				{
+					save_cookie(NULL, $pass);
+					return true;
+				}
 			}
 		}
 		return false;
 	}
 	if (!isset($_COOKIE['qvusr']) || !is_string($_COOKIE['qvusr'])) return false;
-	$user = $_COOKIE['qvusr'];
-	$userHash = md5($user);
-	foreach ((array)$USERPASSINFO as $item)
+	$users = array($_COOKIE['qvusr']);
+	if (strpos($_COOKIE['qvusr'], '+') !== false) $users[] = preg_replace('/\+/', ' ', $_COOKIE['qvusr'], 1);
+	foreach ($users as $user)
 	{
-		if (is_array($item) && count($item) == 2 && is_string($item[0]) && is_string($item[1])
-			&& hash_equals($item[0], $userHash) && hash_equals($item[1], $passHash))
+		foreach ($passes as $pass)
 		{
-			save_cookie($user, $pass);
-			return true;
+			$userHash = md5($user);
+			$passHash = md5($pass);
+			foreach ((array)$USERPASSINFO as $item)
+			{
+				if (is_array($item) && count($item) == 2 && is_string($item[0]) && is_string($item[1])
+					&& hash_equals($item[0], $userHash) && hash_equals($item[1], $passHash))
+				{
+					save_cookie($user, $pass);
+					return true;
+				}
+			}
 		}
 	}
 	return false;

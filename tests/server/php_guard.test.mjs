@@ -1,0 +1,237 @@
+// Runs the PHP guard in Debian's php-cli built-in server on 127.0.0.1 and plays
+// the visitor: no login, right and wrong logins, remembered logins, cookies and
+// posted fields that are not plain strings.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import vm from 'node:vm';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const dir = process.env.PAGES_DIR;
+fs.rmSync(dir, { recursive: true, force: true });
+const info = JSON.parse(
+  execFileSync(process.env.SERVER_PAGES, [process.env.LOGIN_TEMPLATE, dir]).toString('latin1'));
+
+let server;
+let base;
+let serverLog = '';
+
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = net.createServer();
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+before(async () => {
+  const port = await freePort();
+  server = spawn(process.env.PHP, ['-d', 'display_errors=1', '-d', 'error_reporting=E_ALL', '-d', 'log_errors=1',
+    '-S', `127.0.0.1:${port}`, '-t', dir], { stdio: ['ignore', 'ignore', 'pipe'] });
+  server.stderr.on('data', (data) => { serverLog += data; });
+  base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(`${base}/none.txt`);
+      return;
+    } catch {
+      await sleep(100);
+    }
+  }
+  throw new Error(`the PHP server did not start: ${serverLog}`);
+});
+
+after(() => {
+  server.kill();
+  assert.doesNotMatch(serverLog, /PHP (Warning|Notice|Deprecated|Fatal)/);
+});
+
+// One request; form is an object or a raw body, cookies an object of raw values.
+async function request(page, { form, cookies } = {}) {
+  const headers = {};
+  if (cookies) headers.cookie = Object.entries(cookies).map(([k, v]) => `${k}=${v}`).join('; ');
+  let body;
+  if (form !== undefined) {
+    body = typeof form === 'string' ? form : new URLSearchParams(form).toString();
+    headers['content-type'] = 'application/x-www-form-urlencoded';
+  }
+  const res = await fetch(`${base}/${page}`, { method: body === undefined ? 'GET' : 'POST', headers, body, redirect: 'manual' });
+  const text = Buffer.from(await res.arrayBuffer()).toString('latin1');
+  const set = {};
+  for (const header of res.headers.getSetCookie()) {
+    const [pair, ...attributes] = header.split(';');
+    const eq = pair.indexOf('=');
+    set[pair.slice(0, eq).trim()] = {
+      value: decodeURIComponent(pair.slice(eq + 1).replace(/\+/g, ' ')),
+      attributes: Object.fromEntries(attributes.map((a) => {
+        const [k, v = ''] = a.trim().split('=');
+        return [k.toLowerCase(), v];
+      })),
+    };
+  }
+  assert.doesNotMatch(text, /(Warning|Notice|Deprecated|Fatal error|Parse error)\s*:/, `PHP diagnostics in ${page}`);
+  return { status: res.status, text, set };
+}
+
+const ranFile = (name) => path.join(dir, `ran-${name}.txt`);
+function clearRuns() {
+  for (const f of fs.readdirSync(dir)) if (f.startsWith('ran-')) fs.rmSync(path.join(dir, f));
+}
+
+function assertLoginOnly(res, name) {
+  assert.match(res.text, /LOGIN-BOX/);
+  assert.match(res.text, /<form name="htform" method="post" >/);
+  assert.doesNotMatch(res.text, /PAGE-RAN|content of/);
+  assert.ok(!fs.existsSync(ranFile(name)), `${name} ran`);
+}
+
+function assertRan(res, name) {
+  assert.equal(res.text.split(`PAGE-RAN:${name}`).length - 1, 1);
+  assert.doesNotMatch(res.text, /LOGIN-BOX/);
+  assert.ok(fs.existsSync(ranFile(name)));
+  assert.ok(res.text.endsWith('<!--This Page is Password Protected-->'));
+}
+
+// Runs the script the guard sends after a wrong login and records what it does.
+function runAlertScript(text) {
+  const found = text.match(/<script language='JavaScript'>(.*?)<\/script>/s);
+  if (!found) return null;
+  const calls = { alerts: [], opens: [] };
+  vm.runInNewContext(found[1], {
+    alert: (m) => calls.alerts.push(m),
+    window: { open: (...args) => calls.opens.push(args) },
+  });
+  return calls;
+}
+
+test('without a login only the login box is sent and the page does not run', async () => {
+  clearRuns();
+  for (const name of ['single_page', 'single_session', 'multi', 'twice']) {
+    const res = await request(`${name}.php`);
+    assertLoginOnly(res, name);
+    assert.equal(res.text.split('LOGIN-BOX').length - 1, 1, `${name}: one login box`);
+    assert.equal(runAlertScript(res.text), null);
+    assert.deepEqual(Object.keys(res.set), []);
+  }
+  assert.match((await request('single_page.php')).text, /document\.htform\.qvpwd\.focus\(\)/);
+  assert.match((await request('multi.php')).text, /document\.htform\.qvusr\.focus\(\)/);
+});
+
+test('Page type: the main and the extra password open the page, no cookie is stored', async () => {
+  for (const password of ['Secret Pw', 'second']) {
+    clearRuns();
+    const res = await request('single_page.php', { form: { qvpwd: password } });
+    assertRan(res, 'single_page');
+    assert.equal(res.set.qvpwd, undefined);
+  }
+  // A login cookie that another page of the site stored is honoured, but a Page
+  // type guard never stores or renews one.
+  clearRuns();
+  const remembered = await request('single_page.php', { cookies: { qvpwd: 'Secret+Pw' } });
+  assertRan(remembered, 'single_page');
+  assert.deepEqual(Object.keys(remembered.set), []);
+});
+
+test('wrong logins send the inert alert, then the error page after ErrorAttempts tries', async () => {
+  clearRuns();
+  for (const [password, tries] of [['secret pw', '0'], ['', '1'], ['nope', '2'], ['nope', '7']]) {
+    const res = await request('single_page.php', { form: { qvpwd: password }, cookies: { errtries: tries } });
+    assertLoginOnly(res, 'single_page');
+    const calls = runAlertScript(res.text);
+    assert.deepEqual(calls.alerts, [info.alert], `tries ${tries}`);
+    assert.deepEqual(calls.opens, Number(tries) >= 2 ? [[info.errorPage, '_blank']] : [], `tries ${tries}`);
+    assert.equal(res.set.errtries.value, String(Number(tries) + 1));
+    assert.equal(res.set.errtries.attributes.path, '/');
+    assert.equal(res.set.errtries.attributes.expires, undefined);
+  }
+  const first = await request('redirect0.php', { form: { qvpwd: 'x' } });
+  assert.deepEqual(runAlertScript(first.text), { alerts: [], opens: [[info.errorPage, '_blank']] });
+  assert.equal(first.set.errtries.value, '1');
+});
+
+test('Session type: the login is remembered in session cookies, lower-cased under PassCase', async () => {
+  clearRuns();
+  const res = await request('single_session.php', { form: { qvpwd: 'SECRET pw' } });
+  assertRan(res, 'single_session');
+  assert.equal(res.set.qvpwd.value, 'secret pw');
+  assert.equal(res.set.qvpwd.attributes.path, '/');
+  assert.equal(res.set.qvpwd.attributes.expires, undefined);
+  assert.equal(res.set.qvpwd.attributes.httponly, undefined);
+
+  clearRuns();
+  const again = await request('single_session.php', { cookies: { qvpwd: 'secret+pw' } });
+  assertRan(again, 'single_session');
+  assert.equal(again.set.qvpwd.value, 'secret pw');
+
+  clearRuns();
+  const wrong = await request('single_session.php', { cookies: { qvpwd: 'Secret+Pw' } });
+  assertLoginOnly(wrong, 'single_session');
+  assert.equal(runAlertScript(wrong.text), null, 'a wrong cookie shows no alert');
+});
+
+test('Cookie type: the cookie lasts CookieDays days', async () => {
+  clearRuns();
+  const res = await request('single_cookie.php', { form: { qvpwd: 'Secret Pw' } });
+  assertRan(res, 'single_cookie');
+  assert.equal(res.set.qvpwd.value, 'Secret Pw');
+  assert.equal(res.set.qvpwd.attributes['max-age'], String(3 * 86400));
+  const days = (Date.parse(res.set.qvpwd.attributes.expires) - Date.now()) / 86400000;
+  assert.ok(days > 2.99 && days < 3.01, `expires in ${days} days`);
+});
+
+test('multi-user pairs with UserCase set and PassCase not set', async () => {
+  const rows = [
+    [{ qvusr: 'alice', qvpwd: 'Pw1' }, true, 'alice'],
+    [{ qvusr: 'ALICE', qvpwd: 'Pw1' }, true, 'alice'],
+    [{ qvusr: 'bob', qvpwd: 'Pw2' }, true, 'bob'],
+    [{ qvusr: 'alice', qvpwd: 'pw1' }, false],
+    [{ qvusr: 'alice', qvpwd: 'Pw2' }, false],
+    [{ qvusr: 'alice', qvpwd: '' }, false],
+  ];
+  for (const [form, right, user] of rows) {
+    clearRuns();
+    const res = await request('multi.php', { form });
+    if (right) {
+      assertRan(res, 'multi');
+      assert.equal(res.set.qvusr.value, user);
+      assert.equal(res.set.qvpwd.value, form.qvpwd);
+    } else {
+      assertLoginOnly(res, 'multi');
+      assert.deepEqual(runAlertScript(res.text).alerts, [info.alert], JSON.stringify(form));
+    }
+  }
+  clearRuns();
+  const userOnly = await request('multi.php', { form: { qvusr: 'alice' } });
+  assertLoginOnly(userOnly, 'multi');
+  assert.equal(runAlertScript(userOnly.text), null, 'half a login is no login');
+
+  assertRan(await request('multi.php', { cookies: { qvusr: 'bob', qvpwd: 'Pw2' } }), 'multi');
+  clearRuns();
+  assertLoginOnly(await request('multi.php', { cookies: { qvusr: 'bob', qvpwd: 'Pw1' } }), 'multi');
+  assertLoginOnly(await request('multi_empty.php', { form: { qvusr: 'alice', qvpwd: 'Pw1' } }), 'multi_empty');
+});
+
+test('posted fields and cookies that are not strings are wrong logins without PHP errors', async () => {
+  clearRuns();
+  for (const [page, form] of [['single_page', 'qvpwd[]=Secret+Pw'], ['multi', 'qvusr[]=alice&qvpwd=Pw1'],
+    ['multi', 'qvusr=alice&qvpwd[x]=Pw1']]) {
+    const res = await request(`${page}.php`, { form, cookies: { 'errtries[0]': '5' } });
+    assertLoginOnly(res, page);
+    assert.deepEqual(runAlertScript(res.text).alerts, [info.alert]);
+  }
+  assertLoginOnly(await request('single_session.php', { cookies: { 'qvpwd[0]': 'secret+pw' } }), 'single_session');
+  assertLoginOnly(await request('multi.php', { cookies: { 'qvusr[0]': 'bob', qvpwd: 'Pw2' } }), 'multi');
+});
+
+test('a page protected twice checks the login once', async () => {
+  clearRuns();
+  const res = await request('twice.php', { form: { qvpwd: 'Secret Pw' } });
+  assertRan(res, 'twice');
+  assert.equal(fs.readFileSync(ranFile('twice'), 'latin1'), 'ran');
+  assert.equal(fs.readFileSync(path.join(dir, 'twice.php'), 'latin1').split("define('QORV_IS_PROTECTED', true);").length - 1, 2);
+});

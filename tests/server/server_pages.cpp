@@ -1,0 +1,147 @@
+// Writes a folder of protected server pages for the tests that run the guards
+// in PHP and under Wine's VBScript, and prints what they need to know as JSON.
+#include "base/UserInteraction.h"
+#include "engine/LockSettings.h"
+#include "server/ProtectPhp.h"
+#include "server/Umd5.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+
+using namespace selvane;
+
+namespace {
+
+class Silent : public UserInteraction {
+public:
+    Reply message(MessageIcon, const QString& title, const QString& text, MessageButtons) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return Reply::Ok;
+    }
+    LockedBeforeReply askLockedBefore(const QString&) override { return {}; }
+    RestoreErrorReply reportRestoreError(const QString&) override { return {}; }
+};
+
+// Settings texts that would break out of any string literal they were pasted
+// into unescaped.
+const QByteArray kAlert = "Wrong \"password\" 'x' $HOME {$x} \\n \\ <?php echo 'RAN'; ?> <% Response.Write 1 %> </script> #REDIRECT";
+const QByteArray kErrorPage = "error.html?a=\"1\"&b=$x\\";
+
+// A page that proves whether it ran: PHP writes a file beside itself.
+QByteArray PhpPage(const QByteArray& name) {
+    return "<?php file_put_contents(__DIR__ . '/ran-" + name + ".txt', 'ran', FILE_APPEND); echo \"PAGE-RAN:" + name +
+           "\\n\"; ?>\n<p>content of " + name + "</p>\n";
+}
+
+QByteArray AspPage(const QByteArray& name) {
+    return "<% Response.Write \"PAGE-RAN:" + name + "\" %>\r\n<p>content of " + name + "</p>\r\n";
+}
+
+QByteArray JsonString(const QByteArray& bytes) {
+    QByteArray out = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: server_pages <template> <output folder>\n");
+        return 2;
+    }
+    const QString templatePath = QString::fromLocal8Bit(argv[1]);
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    QDir().mkpath(out.path());
+    Silent silent;
+    bool ok = true;
+
+    const auto protect = [&](const QByteArray& fileName, const QByteArray& page,
+                             const std::function<void(LockSettings&)>& configure) {
+        LockSettings settings;
+        settings.TemplatePath = templatePath;
+        settings.SingleMode = true;
+        settings.SinglePassword = " Secret Pw ";
+        settings.Alert = true;
+        settings.EdtAlert = kAlert;
+        settings.Redirect = true;
+        settings.EdtRedirect = kErrorPage;
+        settings.RedirectTarget = "_blank";
+        settings.ErrorAttempts = 2;
+        settings.ProtectionType = 0;
+        configure(settings);
+        const QString path = out.filePath(QString::fromLatin1(fileName));
+        if (!page.isNull()) {  // a null page protects the file as it lies
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size()) ok = false;
+        }
+        LockedBeforeChoice choice = LockedBeforeChoice::Ask;
+        if (!ProtectServerPage(path, choice, fileName.endsWith(".php"), settings, silent)) ok = false;
+    };
+    const UserChainList users{{"alice", "Pw1", {}, {}, {}}, {"Bob", "Pw2", {}, {}, {}}};
+
+    for (const QByteArray& ext : {QByteArray(".php"), QByteArray(".asp"), QByteArray(".aspx")}) {
+        const auto page = [&ext](const QByteArray& name) { return ext == ".php" ? PhpPage(name) : AspPage(name); };
+        const auto name = [&ext](const char* base) -> QByteArray { return QByteArray(base) + ext; };
+        protect(name("single_page"), page("single_page"), [](LockSettings& s) {
+            s.MorePasswords = true;
+            s.ExtraPasswords = {{"second", "extra"}};
+        });
+        protect(name("single_session"), page("single_session"), [](LockSettings& s) {
+            s.ProtectionType = 1;
+            s.PassCase = true;
+        });
+        protect(name("single_cookie"), page("single_cookie"), [](LockSettings& s) {
+            s.ProtectionType = 2;
+            s.CookieDays = 3;
+        });
+        protect(name("multi"), page("multi"), [&users](LockSettings& s) {
+            s.SingleMode = false;
+            s.UserChain = users;
+            s.UserCase = true;
+            s.ProtectionType = 1;
+        });
+        protect(name("multi_empty"), page("multi_empty"), [](LockSettings& s) { s.SingleMode = false; });
+        protect(name("redirect0"), page("redirect0"), [](LockSettings& s) {
+            s.Alert = false;
+            s.ErrorAttempts = 0;
+        });
+    }
+
+    // Protected twice: a line break behind the first page comment hides it.
+    protect("twice.php", PhpPage("twice"), [](LockSettings&) {});
+    {
+        QFile file(out.filePath(QStringLiteral("twice.php")));
+        if (!file.open(QIODevice::Append) || file.write("\r\n") != 2) ok = false;
+    }
+    protect("twice.php", QByteArray(), [](LockSettings&) {});
+
+    QByteArray json = "{\"alert\":" + JsonString(kAlert) + ",\"errorPage\":" + JsonString(kErrorPage) + ",\"md5\":[";
+    const QByteArray inputs[] = {"", "abc", QByteArray(55, 'a'), QByteArray(56, 'b'), QByteArray(64, 'c'),
+                                 QByteArray(65, 'd'), "caf\xe9 \xc0\xff\xa3", "message digest"};
+    bool first = true;
+    for (const QByteArray& input : inputs) {
+        if (!first) json += ',';
+        first = false;
+        json += "{\"text\":" + JsonString(input) + ",\"digest\":\"" + CalcMD5(input) + "\"}";
+    }
+    json += "]}\n";
+    std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    return ok ? 0 : 1;
+}
