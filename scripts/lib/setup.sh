@@ -8,6 +8,7 @@ selvane_apt_packages=(
   qt6-base-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
   clang-format
+  clang-14 libclang-rt-14-dev llvm-14
   chromium
   php-cli
   wine64
