@@ -235,3 +235,51 @@ test('a page protected twice checks the login once', async () => {
   assert.equal(fs.readFileSync(ranFile('twice'), 'latin1'), 'ran');
   assert.equal(fs.readFileSync(path.join(dir, 'twice.php'), 'latin1').split("define('QORV_IS_PROTECTED', true);").length - 1, 2);
 });
+
+// In a real browser: the adapted form posts back to the page, the option
+// scripts run without errors, and a session cookie that an unlocked HTML page
+// of the same site wrote (with the login script's own cookie statement) opens a
+// PHP page locked with the same password.
+test('in Chromium: form login, option scripts and a cookie from an HTML page', async () => {
+  const { chromium } = await import('playwright-core');
+  fs.writeFileSync(path.join(dir, 'unlocked.html'), `<html><body><script>
+function urlencode(str){str=escape(str);str=str.replace('+','%2B');str=str.replace('%20','+');
+str=str.replace('*','%2A');str=str.replace('/','%2F');str=str.replace('@','%40');return str}
+var DDDDD='secret pw';document.cookie='qvpwd='+urlencode(DDDDD)+';path=/';
+</script>unlocked</body></html>`);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const context = await browser.newContext();
+    await context.route((url) => !url.href.startsWith(base), (route) => route.abort());
+    const pageErrors = [];
+    const tab = await context.newPage();
+    tab.on('pageerror', (error) => pageErrors.push(error.message));
+    tab.on('dialog', (dialog) => dialog.dismiss());
+
+    clearRuns();
+    await tab.goto(`${base}/single_session.php`);
+    assert.equal(await tab.locator('text=LOGIN-BOX').count(), 1);
+    assert.ok(!fs.existsSync(ranFile('single_session')));
+    await tab.fill('input[name=qvpwd]', 'Secret PW');
+    await Promise.all([tab.waitForNavigation(), tab.click('input[type=submit]')]);
+    assert.match(await tab.content(), /PAGE-RAN:single_session/);
+    assert.deepEqual(pageErrors, []);
+
+    // A fresh browser session: the HTML page writes the cookie, the PHP page opens.
+    const fresh = await browser.newContext();
+    await fresh.route((url) => !url.href.startsWith(base), (route) => route.abort());
+    const other = await fresh.newPage();
+    clearRuns();
+    await other.goto(`${base}/single_session.php`);
+    assert.doesNotMatch(await other.content(), /PAGE-RAN/);
+    await other.goto(`${base}/unlocked.html`);
+    await other.goto(`${base}/single_session.php`);
+    assert.match(await other.content(), /PAGE-RAN:single_session/);
+  } finally {
+    await browser.close();
+  }
+});
