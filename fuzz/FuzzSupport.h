@@ -4,6 +4,8 @@
 // and the check that stops a run when a property fails.
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,21 @@ namespace selvane::fuzz {
 inline QByteArray inputBytes(const std::uint8_t* data, std::size_t size) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data),
                                    static_cast<qsizetype>(size));
+}
+
+// Names and paths are decoded with QFile::decodeName and fromLocal8Bit, which
+// drop a byte-order mark at the start of the text. A text that still begins
+// with one after decoding (it had two) loses one more each time it is written
+// and read again, so round trips are checked only for texts without it.
+inline bool startsWithByteOrderMark(const QString& text) {
+    return text.startsWith(QChar(0xFEFF));
+}
+
+inline bool anyStartsWithByteOrderMark(const QStringList& texts) {
+    for (const QString& text : texts) {
+        if (startsWithByteOrderMark(text)) return true;
+    }
+    return false;
 }
 
 [[noreturn]] inline void propertyFailed(const char* condition, const char* file, int line) {

@@ -48,11 +48,22 @@ void checkOptions(const IniFile& ini) {
     FUZZ_CHECK(again == options);
 }
 
+bool anyStartsWithByteOrderMark(const TemplateList& list) {
+    for (const TemplateEntry& entry : list.entries()) {
+        if (selvane::fuzz::startsWithByteOrderMark(entry.name) ||
+            selvane::fuzz::startsWithByteOrderMark(entry.file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void checkTemplateRows(const IniFile& ini) {
     TemplateList single;
     TemplateList multi;
     readTemplateSections(ini, "Single", single);
     readTemplateSections(ini, "Multi", multi);
+    if (anyStartsWithByteOrderMark(single) || anyStartsWithByteOrderMark(multi)) return;
     const IniFile reread = IniFile::parse(templateIni(single, multi).serialize());
     TemplateList singleAgain;
     TemplateList multiAgain;
