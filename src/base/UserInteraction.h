@@ -45,6 +45,9 @@ public:
     virtual void progressPosition(int position) { (void)position; }
     virtual void progressEnd() {}
 
+    // A job has protected or restored this page.
+    virtual void pageDone(const QString& pagePath) { (void)pagePath; }
+
     // Called between units of long work so that a window stays responsive.
     virtual void keepResponsive() {}
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -11,5 +12,7 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return selvane::cli::runCommandLine(arguments, {in, out, err});
+    const selvane::cli::CliContext context{selvane::InstallFolder::ofApplication(),
+                                           isatty(STDIN_FILENO) != 0};
+    return selvane::cli::runCommandLine(arguments, {in, out, err}, context);
 }

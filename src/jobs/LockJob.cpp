@@ -1,0 +1,90 @@
+#include "jobs/LockJob.h"
+
+#include "engine/EncryptHtml.h"
+#include "engine/LockTypes.h"
+#include "engine/PasswordCode.h"
+#include "jobs/JobGuard.h"
+#include "lists/RandomString.h"
+#include "server/ProtectPhp.h"
+#include "store/IniFile.h"
+
+#include <QFileInfo>
+
+namespace selvane {
+
+QByteArray PreparePagePassword(const LockSettings& settings) {
+    const QByteArray trimmed = trimBlanks(settings.SinglePassword);
+    return settings.PassCase ? LowerCaseLikeScript(trimmed) : trimmed;
+}
+
+PageProtector protectorFor(const QString& pagePath) {
+    const QString name = QFileInfo(pagePath).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
+    if (extension == u".php") return PageProtector::Php;
+    if (extension == u".asp" || extension == u".aspx") return PageProtector::Asp;
+    return PageProtector::Html;
+}
+
+Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui) {
+    const JobGuard guard;
+    if (!guard.acquired()) {
+        return Error{QStringLiteral("A job is running already.")};
+    }
+
+    LockSettings settings = request.settings;
+    const LockMode mode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;
+    LockJobResult result;
+    QByteArray pagePassword;
+    if (mode == LockMode::Single) {
+        pagePassword = PreparePagePassword(settings);
+        // The server guards hash the same prepared password.
+        settings.SinglePassword = pagePassword;
+    } else {
+        pagePassword = request.drawMasterPassword ? request.drawMasterPassword()
+                                                  : drawMasterPassword();
+        result.masterPassword = pagePassword;
+    }
+
+    const auto total = static_cast<int>(request.files.size());
+    ui.progressBegin(0, total);
+    LockJobState job;
+    for (int i = 0; i < total; ++i) {
+        ui.keepResponsive();
+        const QString& path = request.files[i];
+        bool locked = false;
+        switch (protectorFor(path)) {
+            case PageProtector::Php:
+            case PageProtector::Asp:
+                locked = ProtectServerPage(path, job.lockedBefore,
+                                           protectorFor(path) == PageProtector::Php, settings, ui);
+                break;
+            case PageProtector::Html: {
+                HtmlPageRequest page;
+                page.pagePath = path;
+                page.password = pagePassword;
+                page.protectionType = protectionTypeFromIndex(settings.ProtectionType);
+                page.lockMode = mode;
+                page.TemplatePath = settings.TemplatePath;
+                page.MakeBackup = settings.MakeBackup;
+                locked = EncryptHtmlFile(settings, page, job, ui);
+                break;
+            }
+        }
+        if (locked) {
+            result.rows.append(lockedFileRowFor(path));
+            ui.pageDone(path);
+            ui.progressPosition(i);
+            ++result.count;
+        } else if (job.cancelled) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    ui.progressEnd();
+    ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
+               QString::number(result.count) + QStringLiteral(" file(s) have been protected."));
+    return result;
+}
+
+}  // namespace selvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/UserInteraction.h"
+#include "jobs/LockedFileRow.h"
+
+#include <QStringList>
+
+namespace selvane {
+
+// Puts a page back from its backup copy: the backup is written over the page
+// through an atomic replace, and deleted only once the page is safely written.
+// The errors carry the texts the user is shown. A failure changes nothing on disk.
+Result<void> UnlockPage(const QString& pagePath, const QString& backupPath);
+
+struct UnlockJobResult {
+    LockedFileRows rows;  // the pages restored, in order
+    int count = 0;
+    bool cancelled = false;  // "Cancel Restore" at an error
+    int failures = 0;
+};
+
+// The un-lock job over the file list: a path ending in ".PreLock" (any case)
+// names the backup of the page without that suffix. Errors go to the restore
+// error dialog until the user asks not to see them again; "Cancel Restore" ends
+// the job. Ends with "N file(s) have been restored.". Fails only when another
+// job is running.
+Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& ui);
+
+// "Un-lock selected file": restores the row's page and removes the row; on
+// failure shows the error and keeps the row. Returns whether it was restored.
+bool UnlockSelectedRow(LockedFileRows& rows, int selectedRow, UserInteraction& ui);
+
+// "Un-lock all files": restores the rows first to last; the first failure is
+// shown and ends the action with every row kept; when all succeed the rows are
+// cleared. Returns whether all were restored.
+bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui);
+
+}  // namespace selvane

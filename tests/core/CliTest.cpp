@@ -1,0 +1,237 @@
+#include "cli/CliApp.h"
+#include "engine/Backup.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+using namespace selvane::cli;
+using selvane::testing::TempDir;
+
+namespace {
+
+// Copies the shipped login templates into a folder that stands for the
+// installation folder.
+void installTemplates(const QString& installFolder) {
+    const QString source = QStringLiteral(SELVANE_SOURCE_DIR "/resources/style");
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = installFolder + QStringLiteral("/style/") + QDir(source).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+QByteArray pageBytes(int n) {
+    return "<html><head><title>Page " + QByteArray::number(n) + "</title></head><body><p>" +
+           QByteArray(200 + n, 'a' + static_cast<char>(n % 26)) + "</p></body></html>";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install = dir.filePath(QStringLiteral("install"));
+        QDir().mkpath(install);
+        installTemplates(install);
+        site = dir.filePath(QStringLiteral("site"));
+        passwordFile = dir.write(QStringLiteral("password.txt"), "open sesame\r\nsecond line\r\n");
+    }
+
+    int run(QStringList arguments, const QString& input = {}) {
+        out.clear();
+        err.clear();
+        QString inputText = input;
+        QTextStream in(&inputText);
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        const int code = runCommandLine(arguments, {in, outStream, errStream},
+                                        CliContext{InstallFolder(install), false});
+        outStream.flush();
+        errStream.flush();
+        return code;
+    }
+
+    QStringList writeSite(int count) {
+        QStringList pages;
+        for (int n = 0; n < count; ++n) {
+            const QString name = n % 3 == 0 ? QStringLiteral("sub/page%1.html").arg(n)
+                                            : QStringLiteral("page%1.htm").arg(n);
+            pages.append(dir.write(QStringLiteral("site/") + name, pageBytes(n)));
+        }
+        return pages;
+    }
+
+    TempDir dir;
+    QString install;
+    QString site;
+    QString passwordFile;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+TEST_F(CliTest, LockAndUnlockOfAFolderRoundTripEveryPage) {
+    const QStringList pages = writeSite(7);
+    dir.write(QStringLiteral("site/notes.txt"), "not a page");
+    dir.write(QStringLiteral("site/server.php"), "<?php echo 'hi'; ?>");
+
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitDone)
+        << err.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("8 file(s) have been protected.\n"))) << out.toStdString();
+    EXPECT_EQ(out.count(u'\n'), 9);
+    for (int n = 0; n < pages.size(); ++n) {
+        const QByteArray locked = TempDir::read(pages[n]);
+        EXPECT_TRUE(locked.endsWith(kPageComment));
+        EXPECT_FALSE(locked.contains(pageBytes(n)));
+        EXPECT_EQ(TempDir::read(pages[n] + u".PreLock"), pageBytes(n));
+    }
+    EXPECT_EQ(TempDir::read(site + u"/notes.txt"), "not a page");
+
+    EXPECT_EQ(run({QStringLiteral("unlock"), site}), kExitDone) << err.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("8 file(s) have been restored.\n")));
+    for (int n = 0; n < pages.size(); ++n) {
+        EXPECT_EQ(TempDir::read(pages[n]), pageBytes(n));
+        EXPECT_FALSE(QFileInfo::exists(pages[n] + u".PreLock"));
+    }
+    EXPECT_EQ(TempDir::read(site + u"/server.php"), "<?php echo 'hi'; ?>");
+}
+
+TEST_F(CliTest, IfLockedChoosesWhatHappensToLockedPages) {
+    const QStringList pages = writeSite(2);
+    const QStringList lock{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile};
+    ASSERT_EQ(run(lock + pages), kExitDone);
+    const QByteArray first = TempDir::read(pages[0]);
+
+    // Not a terminal: skip by default, and say that not every page was done.
+    EXPECT_EQ(run(lock + pages), kExitPartly);
+    EXPECT_TRUE(out.contains(QStringLiteral("0 file(s) have been protected.")));
+    EXPECT_EQ(TempDir::read(pages[0]), first);
+
+    EXPECT_EQ(run(lock + QStringList{QStringLiteral("--if-locked"), QStringLiteral("relock")} + pages),
+              kExitDone);
+    EXPECT_TRUE(out.contains(QStringLiteral("2 file(s) have been protected.")));
+    EXPECT_EQ(TempDir::read(pages[0] + u".PreLock"), pageBytes(0));  // still the original
+
+    EXPECT_EQ(run(lock + QStringList{QStringLiteral("--if-locked=stop")} + pages), kExitPartly);
+    EXPECT_TRUE(out.contains(QStringLiteral("0 file(s) have been protected.")));
+
+    // Asked on the terminal: skip the first, re-lock the second.
+    const QStringList ask = lock + QStringList{QStringLiteral("--if-locked"), QStringLiteral("ask")} + pages;
+    EXPECT_EQ(run(ask, QStringLiteral("x\ns\nr\n")), kExitPartly);
+    EXPECT_EQ(err.count(QStringLiteral("This file has been locked before:")), 3);
+    EXPECT_TRUE(out.contains(QStringLiteral("1 file(s) have been protected.")));
+}
+
+TEST_F(CliTest, MissingPagesArePassedOverAndCountAsNotDone) {
+    const QStringList pages = writeSite(1);
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, pages[0],
+                   dir.filePath(QStringLiteral("gone.html"))}),
+              kExitPartly);
+    EXPECT_TRUE(out.contains(QStringLiteral("1 file(s) have been protected.")));
+}
+
+TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwo) {
+    const QStringList pages = writeSite(1);
+    struct Row {
+        QStringList arguments;
+        const char* error;
+    };
+    const QList<Row> rows{
+        {{}, "Usage:"},
+        {{QStringLiteral("frobnicate")}, "Unknown command"},
+        {{QStringLiteral("lock"), QStringLiteral("--bogus")}, "Unknown option"},
+        {{QStringLiteral("lock"), QStringLiteral("--if-locked"), QStringLiteral("maybe")}, "--if-locked"},
+        {{QStringLiteral("lock"), QStringLiteral("--password-file")}, "needs a value"},
+        {{QStringLiteral("unlock"), QStringLiteral("--no-backup")}, "Unknown option"},
+        {{QStringLiteral("lock"), QStringLiteral("--password-file"), dir.filePath(QStringLiteral("none"))},
+         "Cannot read the password file"},
+        {{QStringLiteral("lock"), QStringLiteral("--options"), dir.filePath(QStringLiteral("none.ini")), pages[0]},
+         "Config File Not Found: "},
+        {{QStringLiteral("lock"), QStringLiteral("--project"), dir.filePath(QStringLiteral("none.prj")), pages[0]},
+         "Config File Not Found: "},
+        {{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, QStringLiteral("--template"),
+          dir.filePath(QStringLiteral("none.htm")), pages[0]},
+         "Specified template file does not exist!"},
+        {{QStringLiteral("lock"), QStringLiteral("--password-file"), dir.write(QStringLiteral("blank.txt"), "   \n"), pages[0]},
+         "Please input password."}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(run(row.arguments), kExitUsage)
+            << row.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(row.error))) << row.error << ": " << err.toStdString();
+    }
+    EXPECT_EQ(TempDir::read(pages[0]), pageBytes(0));
+
+    EXPECT_EQ(run({QStringLiteral("--help")}), kExitDone);
+    EXPECT_TRUE(out.contains(QStringLiteral("--if-locked")));
+}
+
+TEST_F(CliTest, SettingsComeFromTheOptionsFileOrTheInstallation) {
+    const QStringList pages = writeSite(1);
+    // default.ini of the installation chooses single-password mode with its password.
+    QFile::remove(install + u"/config.ini");
+    dir.write(QStringLiteral("install/default.ini"), "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=fromdefault\r\n");
+    EXPECT_EQ(run({QStringLiteral("lock"), pages[0]}), kExitDone) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("unlock"), pages[0]}), kExitDone);
+
+    const QString options = dir.write(QStringLiteral("o.ini"), "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=\r\n");
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options, pages[0]}), kExitUsage);
+    EXPECT_TRUE(err.contains(QStringLiteral("Please input password.")));
+}
+
+// A job killed at any moment leaves every page either as it was or completely
+// locked with its original in the backup copy.
+TEST_F(CliTest, KilledJobsNeverLeaveAHalfWrittenPage) {
+    const QString program = QStringLiteral(SELVANE_BIN_DIR "/selvane-cli");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    installTemplates(QStringLiteral(SELVANE_BIN_DIR));
+
+    QStringList pages;
+    for (int n = 0; n < 120; ++n) {
+        QByteArray body = pageBytes(n);
+        body.replace("<p>", QByteArray("<p>" + QByteArray(40000, 'z')));
+        pages.append(dir.write(QStringLiteral("big/p%1.html").arg(n, 3, 10, QLatin1Char('0')), body));
+    }
+    const auto original = [](const QString& page) {
+        QByteArray body = pageBytes(QFileInfo(page).baseName().mid(1).toInt());
+        return body.replace("<p>", QByteArray("<p>" + QByteArray(40000, 'z')));
+    };
+
+    int killedMidJob = 0;
+    for (const int delayMs : {30, 90, 200, 400, 800}) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile,
+                              QStringLiteral("--if-locked"), QStringLiteral("skip"),
+                              dir.filePath(QStringLiteral("big"))});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        if (process.state() == QProcess::Running) ++killedMidJob;
+        process.kill();
+        process.waitForFinished();
+
+        for (const QString& page : pages) {
+            const QByteArray bytes = TempDir::read(page);
+            if (bytes == original(page)) {
+                const QString backup = page + u".PreLock";
+                if (QFileInfo::exists(backup)) {
+                    EXPECT_EQ(TempDir::read(backup), bytes);
+                }
+                continue;
+            }
+            EXPECT_TRUE(bytes.endsWith(kPageComment)) << page.toStdString();
+            EXPECT_EQ(TempDir::read(page + u".PreLock"), original(page)) << page.toStdString();
+        }
+    }
+    EXPECT_GT(killedMidJob, 0);
+}

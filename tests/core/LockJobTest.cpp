@@ -1,0 +1,316 @@
+#include "engine/Backup.h"
+#include "engine/PasswordCode.h"
+#include "jobs/JobGuard.h"
+#include "jobs/LockJob.h"
+#include "jobs/UnlockJob.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+using selvane::testing::ScriptedInteraction;
+using selvane::testing::TempDir;
+using Action = LockedBeforeReply::Action;
+
+namespace {
+
+const QByteArray kTemplate =
+    "<html><head><title>Login</title><SELVANE_SCRIPT></head><body #SELVANE_ONLOAD>"
+    "<form name=\"htform\" onsubmit=\"htaction();return false;\">"
+    "<input type=\"text\" name=\"qvusr\"><input type=\"password\" name=\"qvpwd\"></form>"
+    "<SELVANE_ENCRYPTOPTION></body></html>";
+
+QByteArray pageBytes(const QString& name) {
+    return "<html><head><title>" + name.toLatin1() + "</title></head><body><p>Content of " +
+           name.toLatin1() + "</p></body></html>";
+}
+
+class JobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        templatePath = dir.write(QStringLiteral("template.htm"), kTemplate);
+        settings.SingleMode = true;
+        settings.SinglePassword = "  Secret ";
+        settings.TemplatePath = templatePath;
+    }
+
+    QString page(const QString& name) { return dir.write(name, pageBytes(name)); }
+
+    LockJobResult lock(const QStringList& files) {
+        LockJobRequest request{settings, files, {}};
+        Result<LockJobResult> result = RunLockJob(request, ui);
+        EXPECT_TRUE(result.ok());
+        return result.ok() ? *result : LockJobResult{};
+    }
+
+    UnlockJobResult unlock(const QStringList& files) {
+        Result<UnlockJobResult> result = RunUnlockJob(files, ui);
+        EXPECT_TRUE(result.ok());
+        return result.ok() ? *result : UnlockJobResult{};
+    }
+
+    QString lastMessage() const { return ui.messages.isEmpty() ? QString() : ui.messages.last().text; }
+
+    TempDir dir;
+    QString templatePath;
+    LockSettings settings;
+    ScriptedInteraction ui;
+};
+
+}  // namespace
+
+TEST_F(JobTest, EmptyListCountsZero) {
+    const LockJobResult result = lock({});
+    EXPECT_EQ(result.count, 0);
+    EXPECT_TRUE(result.rows.isEmpty());
+    EXPECT_EQ(lastMessage(), QStringLiteral("0 file(s) have been protected."));
+    EXPECT_EQ(ui.progressMaximum, 0);
+    EXPECT_EQ(ui.progressEnds, 1);
+
+    const UnlockJobResult unlocked = unlock({});
+    EXPECT_EQ(unlocked.count, 0);
+    EXPECT_EQ(lastMessage(), QStringLiteral("0 file(s) have been restored."));
+}
+
+TEST_F(JobTest, ExtensionsChooseTheProtectorWithoutRegardToCase) {
+    struct Row {
+        const char* name;
+        PageProtector protector;
+        const char* marker;  // what the locked page holds
+    };
+    const Row rows[] = {{"PAGE.PHP", PageProtector::Php, "<?php"},
+                        {"Page.ASPX", PageProtector::Asp, "<%"},
+                        {"b.asp", PageProtector::Asp, "<%"},
+                        {"page.php3", PageProtector::Html, "ht_check()"},
+                        {"page.phtml", PageProtector::Html, "ht_check()"},
+                        {"index.HTML", PageProtector::Html, "ht_check()"},
+                        {"noextension", PageProtector::Html, "ht_check()"}};
+    QStringList files;
+    for (const Row& row : rows) {
+        EXPECT_EQ(protectorFor(QString::fromLatin1(row.name)), row.protector) << row.name;
+        files.append(page(QString::fromLatin1(row.name)));
+    }
+    const LockJobResult result = lock(files);
+    EXPECT_EQ(result.count, static_cast<int>(files.size()));
+    for (const Row& row : rows) {
+        const QByteArray locked = TempDir::read(dir.filePath(QString::fromLatin1(row.name)));
+        EXPECT_TRUE(locked.contains(row.marker)) << row.name;
+        EXPECT_TRUE(locked.endsWith(kPageComment)) << row.name;
+        EXPECT_EQ(TempDir::read(dir.filePath(QString::fromLatin1(row.name) + u".PreLock")),
+                  pageBytes(QString::fromLatin1(row.name)))
+            << row.name;
+    }
+}
+
+TEST_F(JobTest, RowsProgressAndCountFollowTheProtectedPages) {
+    const QStringList files{page(QStringLiteral("a.htm")), dir.filePath(QStringLiteral("missing.htm")),
+                            page(QStringLiteral("c.htm")), page(QStringLiteral("d.htm"))};
+    const LockJobResult result = lock(files);
+    EXPECT_EQ(result.count, 3);
+    ASSERT_EQ(result.rows.size(), 3);
+    EXPECT_EQ(result.rows[0].FileName, QStringLiteral("a.htm"));
+    EXPECT_EQ(result.rows[0].Path, dir.path());
+    EXPECT_EQ(result.rows[0].Size,
+              QString::number(QFileInfo(files[0]).size() / 1000) + QStringLiteral("KB"));
+    EXPECT_EQ(ui.progressMinimum, 0);
+    EXPECT_EQ(ui.progressMaximum, 4);
+    EXPECT_EQ(ui.progressPositions, (QList<int>{0, 2, 3}));  // ends one short of full
+    EXPECT_EQ(lastMessage(), QStringLiteral("3 file(s) have been protected."));
+}
+
+TEST_F(JobTest, SizeColumnCountsThousands) {
+    const QString path = dir.write(QStringLiteral("s.htm"), QByteArray(1500, 'x'));
+    EXPECT_EQ(lockedFileRowFor(path).Size, QStringLiteral("1KB"));
+    EXPECT_EQ(lockedFileRowFor(dir.write(QStringLiteral("t.htm"), QByteArray(999, 'x'))).Size,
+              QStringLiteral("0KB"));
+    EXPECT_EQ(lockedFileRowFor(dir.filePath(QStringLiteral("gone.htm"))).Size, QStringLiteral("0KB"));
+}
+
+TEST_F(JobTest, SkipForAllFilesStandsForTheRestOfTheJobOnly) {
+    const QStringList files{page(QStringLiteral("a.htm")), page(QStringLiteral("b.php")),
+                            page(QStringLiteral("c.htm"))};
+    ASSERT_EQ(lock(files).count, 3);
+    const QByteArray lockedA = TempDir::read(files[0]);
+
+    ui.lockedBeforeReplies = {{Action::Skip, true}};
+    const LockJobResult second = lock(files);
+    EXPECT_EQ(second.count, 0);
+    EXPECT_EQ(ui.lockedBeforeQuestions.size(), 1);
+    EXPECT_EQ(TempDir::read(files[0]), lockedA);
+
+    ui.lockedBeforeReplies = {{Action::Skip, false}, {Action::Skip, false}, {Action::Skip, false}};
+    EXPECT_EQ(lock(files).count, 0);
+    EXPECT_EQ(ui.lockedBeforeQuestions.size(), 4);  // a new job asks again, page by page
+}
+
+TEST_F(JobTest, RestoreForAllRelocksEveryLockedPageFromItsBackup) {
+    const QStringList files{page(QStringLiteral("a.htm")), page(QStringLiteral("b.php"))};
+    ASSERT_EQ(lock(files).count, 2);
+    ui.lockedBeforeReplies = {{Action::RestoreAndRelock, true}};
+    const LockJobResult again = lock(files);
+    EXPECT_EQ(again.count, 2);
+    EXPECT_EQ(ui.lockedBeforeQuestions.size(), 1);
+    for (const QString& file : files) {
+        EXPECT_EQ(TempDir::read(file + u".PreLock"), pageBytes(QFileInfo(file).fileName()));
+        EXPECT_EQ(TempDir::read(file).count(kPageComment), 1);  // locked once, not twice
+    }
+}
+
+TEST_F(JobTest, CancelOnAnHtmlPageEndsTheJobButOnAServerPageSkipsOnlyIt) {
+    const QString lockedHtml = page(QStringLiteral("a.htm"));
+    const QString lockedPhp = page(QStringLiteral("b.php"));
+    ASSERT_EQ(lock({lockedHtml, lockedPhp}).count, 2);
+    const QString fresh = page(QStringLiteral("z.htm"));
+
+    ui.lockedBeforeReplies = {{Action::Cancel, false}};
+    const LockJobResult htmlCancel = lock({lockedHtml, fresh});
+    EXPECT_TRUE(htmlCancel.cancelled);
+    EXPECT_EQ(htmlCancel.count, 0);
+    EXPECT_EQ(TempDir::read(fresh), pageBytes(QStringLiteral("z.htm")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("0 file(s) have been protected."));
+
+    ui.lockedBeforeReplies = {{Action::Cancel, false}};
+    const LockJobResult phpCancel = lock({lockedPhp, fresh});
+    EXPECT_FALSE(phpCancel.cancelled);
+    EXPECT_EQ(phpCancel.count, 1);
+    EXPECT_TRUE(TempDir::read(fresh).endsWith(kPageComment));
+}
+
+TEST_F(JobTest, SinglePasswordIsTrimmedAndFoldedUnderPassCase) {
+    EXPECT_EQ(PreparePagePassword(settings), "Secret");
+    settings.PassCase = true;
+    settings.SinglePassword = " \xc9t\xc9 ";
+    EXPECT_EQ(PreparePagePassword(settings), "\xe9t\xe9");
+
+    const QString file = page(QStringLiteral("p.htm"));
+    ASSERT_EQ(lock({file}).count, 1);
+    const QByteArray check = CheckValueText(MakePasswordCode("\xe9t\xe9"));
+    EXPECT_TRUE(TempDir::read(file).contains(QByteArray("var MMMCC='" + check + "'")));
+}
+
+TEST_F(JobTest, MultiUserJobsDrawOneMasterPasswordPerJob) {
+    settings.SingleMode = false;
+    settings.UserChain = {{"alice", "pw", {}, {}, {}}};
+    const QStringList files{page(QStringLiteral("a.htm")), page(QStringLiteral("b.htm"))};
+    const LockJobResult first = lock(files);
+    ASSERT_EQ(first.count, 2);
+    ASSERT_EQ(first.masterPassword.size(), 20);
+    const QByteArray check = "var MMMCC='" + CheckValueText(MakePasswordCode(first.masterPassword)) + "'";
+    for (const QString& file : files) {
+        EXPECT_TRUE(TempDir::read(file).contains(check)) << file.toStdString();
+    }
+
+    ui.lockedBeforeReplies = {{Action::RestoreAndRelock, true}};
+    const LockJobResult second = lock(files);
+    ASSERT_EQ(second.count, 2);
+    EXPECT_NE(second.masterPassword, first.masterPassword);
+}
+
+TEST_F(JobTest, NoSecondJobWhileOneRuns) {
+    const JobGuard running;
+    ASSERT_TRUE(running.acquired());
+    EXPECT_FALSE(RunLockJob(LockJobRequest{settings, {}, {}}, ui).ok());
+    EXPECT_FALSE(RunUnlockJob({}, ui).ok());
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(JobTest, UnlockRestoresTheOriginalAndDeletesTheBackup) {
+    const QString file = page(QStringLiteral("a.htm"));
+    ASSERT_EQ(lock({file}).count, 1);
+    const UnlockJobResult result = unlock({file});
+    EXPECT_EQ(result.count, 1);
+    ASSERT_EQ(result.rows.size(), 1);
+    EXPECT_EQ(result.rows[0].FileName, QStringLiteral("a.htm"));
+    EXPECT_EQ(TempDir::read(file), pageBytes(QStringLiteral("a.htm")));
+    EXPECT_FALSE(QFileInfo::exists(file + u".PreLock"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("1 file(s) have been restored."));
+
+    // A second un-lock finds no backup.
+    ui.restoreErrorReplies = {{false, false}};
+    EXPECT_EQ(unlock({file}).count, 0);
+    ASSERT_EQ(ui.restoreErrors.size(), 1);
+    EXPECT_EQ(ui.restoreErrors[0], QStringLiteral("Backup file ") + file +
+                                       QStringLiteral(".PreLock not found. \r\n\r\nCan not restore the file."));
+}
+
+TEST_F(JobTest, UnlockRowsNamingABackupRestoreTheirPage) {
+    const QString file = page(QStringLiteral("a.htm"));
+    ASSERT_EQ(lock({file}).count, 1);
+    QFile::rename(file + u".PreLock", file + u".PRELOCK");
+    const UnlockJobResult result = unlock({file + u".PRELOCK"});
+    EXPECT_EQ(result.count, 1);
+    EXPECT_EQ(TempDir::read(file), pageBytes(QStringLiteral("a.htm")));
+
+    // Both the page and its backup listed: the page comes first and takes the backup.
+    ASSERT_EQ(lock({file}).count, 1);
+    ui.restoreErrorReplies = {{false, false}};
+    const UnlockJobResult both = unlock({file, file + u".PreLock"});
+    EXPECT_EQ(both.count, 1);
+    ASSERT_EQ(ui.restoreErrors.size(), 1);
+    EXPECT_TRUE(ui.restoreErrors[0].startsWith(QStringLiteral("Backup file ") + file + u".PreLock not found"));
+}
+
+TEST_F(JobTest, CancelRestoreEndsTheJobAndDoNotDisplayLastsOneJob) {
+    const QStringList files{page(QStringLiteral("a.htm")), dir.filePath(QStringLiteral("b.htm")),
+                            dir.filePath(QStringLiteral("c.htm")), page(QStringLiteral("d.htm"))};
+    lock(files);
+
+    ui.restoreErrorReplies = {{true, false}};
+    UnlockJobResult cancelled = unlock(files);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.count, 1);
+    EXPECT_EQ(lastMessage(), QStringLiteral("1 file(s) have been restored."));
+    EXPECT_TRUE(QFileInfo::exists(files[3] + u".PreLock"));
+
+    lock({files[0]});
+    ui.restoreErrors.clear();
+    ui.restoreErrorReplies = {{false, true}};
+    const UnlockJobResult quiet = unlock(files);
+    EXPECT_EQ(quiet.count, 2);
+    EXPECT_EQ(quiet.failures, 2);
+    EXPECT_EQ(ui.restoreErrors.size(), 1);  // the second failure passed silently
+
+    ui.restoreErrorReplies = {{false, true}};
+    unlock(files);
+    EXPECT_EQ(ui.restoreErrors.size(), 2);  // a new job shows its first error again
+}
+
+TEST_F(JobTest, UnlockAllStopsAtTheFirstFailureAndKeepsEveryRow) {
+    const QStringList files{page(QStringLiteral("a.htm")), page(QStringLiteral("b.htm")),
+                            page(QStringLiteral("c.htm"))};
+    LockedFileRows rows = lock(files).rows;
+    ASSERT_EQ(rows.size(), 3);
+    QFile::remove(files[1] + u".PreLock");
+    const QByteArray lockedC = TempDir::read(files[2]);
+
+    EXPECT_FALSE(UnlockAllRows(rows, ui));
+    EXPECT_EQ(rows.size(), 3);
+    EXPECT_EQ(TempDir::read(files[0]), pageBytes(QStringLiteral("a.htm")));
+    EXPECT_EQ(TempDir::read(files[2]), lockedC);
+    EXPECT_EQ(ui.messages.last().icon, MessageIcon::Error);
+    EXPECT_TRUE(lastMessage().contains(QStringLiteral("b.htm.PreLock not found")));
+
+    rows.removeAt(1);
+    rows.removeAt(0);
+    EXPECT_TRUE(UnlockAllRows(rows, ui));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(TempDir::read(files[2]), pageBytes(QStringLiteral("c.htm")));
+}
+
+TEST_F(JobTest, UnlockSelectedRemovesOnlyARestoredRow) {
+    const QStringList files{page(QStringLiteral("a.htm")), page(QStringLiteral("b.htm"))};
+    LockedFileRows rows = lock(files).rows;
+    QFile::remove(files[0] + u".PreLock");
+    EXPECT_FALSE(UnlockSelectedRow(rows, 0, ui));
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(ui.messages.last().icon, MessageIcon::Error);
+    EXPECT_TRUE(UnlockSelectedRow(rows, 1, ui));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].FileName, QStringLiteral("a.htm"));
+    EXPECT_FALSE(UnlockSelectedRow(rows, -1, ui));  // no selection: nothing happens
+}
