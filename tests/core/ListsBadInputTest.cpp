@@ -1,0 +1,152 @@
+#include "lists/ExtraPasswords.h"
+#include "lists/FileList.h"
+#include "lists/FileListFile.h"
+#include "lists/RandomString.h"
+#include "lists/UserCsv.h"
+#include "lists/UserList.h"
+#include "store/ProjectFile.h"
+#include "store/TemplateIni.h"
+#include "support/PinnedLocale.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+using namespace Qt::Literals::StringLiterals;
+using selvane::testing::pinnedLocale;
+using selvane::testing::ScriptedInteraction;
+using selvane::testing::TempDir;
+
+namespace {
+
+QByteArray binaryNoise(int size, quint32 seed) {
+    RandomGenerator generator(seed);
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(generator.below(256));
+    return bytes;
+}
+
+const QByteArray kHugeLine(10 * 1024 * 1024, 'x');
+const QByteArray kQuotesAndCommas = "\"\",,\"\"\",\",\"\"\r\n,,,,,,\r\n\"\"\"\"\r\n\",\"\r\n\",\r\n,\"";
+
+// What every reader must survive, each with readable entries around it.
+struct BadInput {
+    const char* name;
+    QByteArray bytes;
+};
+
+std::vector<BadInput> badInputs() {
+    return {{"binary", binaryNoise(64 * 1024, 7)},
+            {"binaryWithNuls", QByteArray(4096, '\0') + binaryNoise(512, 9)},
+            {"hugeLine", kHugeLine},
+            {"quotesAndCommas", kQuotesAndCommas}};
+}
+
+class ListsBadInput : public ::testing::TestWithParam<BadInput> {
+protected:
+    TempDir dir;
+    ScriptedInteraction ui;
+};
+
+TEST_P(ListsBadInput, ProjectFilesKeepTheirReadableEntries) {
+    const QByteArray good = "[SELVANE]\r\nCookieDays=9\r\n\r\n[FILELIST]\r\nFILE0=/w/good.htm\r\n"
+                            "\r\n[USERLIST]\r\nUSER0=\"\"ann\",\"pw\"\"\r\n";
+    const QByteArray text = good + GetParam().bytes + "\r\nUSER9=\"\"zed\",\"z\"\"\r\n";
+    const QString path = dir.write(u"bad.prj"_s, text);
+    OptionSettings options;
+    FileList files;
+    files.setCollationLocale(pinnedLocale());
+    UserList users;
+    users.setCollationLocale(pinnedLocale());
+    LoadProject(path, options, files, users, InstallFolder(dir.path()), ui);
+    EXPECT_EQ(options.lock.CookieDays, 9);
+    EXPECT_TRUE(files.contains(u"/w/good.htm"_s));
+    EXPECT_GE(users.findUser("ann"), 0);
+    EXPECT_GE(users.findUser("zed"), 0);
+}
+
+TEST_P(ListsBadInput, TruncatedProjectFilesLoad) {
+    OptionSettings options;
+    options.lock.ExtraPasswords = {{"x", "y"}};
+    FileList files;
+    files.addAll({u"/a.htm"_s, u"/b.htm"_s});
+    UserList users;
+    users.InsertUser({"u", "p", "e", "f", "n\r\n"});
+    const QByteArray whole = projectIni(options, files.paths(), users.users()).serialize();
+    for (qsizetype cut = 0; cut < whole.size(); cut += 7) {
+        const QString path = dir.write(u"cut.prj"_s, whole.left(cut) + GetParam().bytes.left(64));
+        OptionSettings loaded;
+        LoadProject(path, loaded, files, users, InstallFolder(dir.path()), ui);
+    }
+    SUCCEED();
+}
+
+TEST_P(ListsBadInput, UserCsvFilesKeepTheirReadableLines) {
+    const QString path = dir.write(
+        u"bad.csv"_s, "\"ann\",\"1\"\r\n" + GetParam().bytes + "\r\n\"zed\",\"2\"\r\n");
+    UserList users;
+    users.setCollationLocale(pinnedLocale());
+    ASSERT_TRUE(users.loadCsv(path).ok());
+    EXPECT_GE(users.findUser("ann"), 0);
+    EXPECT_GE(users.findUser("zed"), 0);
+    // What was read is written and read back the same.
+    const QString again = dir.filePath(u"again.csv"_s);
+    ASSERT_TRUE(users.saveCsv(again).ok());
+    UserList reloaded;
+    reloaded.setCollationLocale(pinnedLocale());
+    ASSERT_TRUE(reloaded.loadCsv(again).ok());
+    EXPECT_GE(reloaded.findUser("ann"), 0);
+}
+
+TEST_P(ListsBadInput, PasswordCsvFilesKeepTheirReadableLines) {
+    const QString path =
+        dir.write(u"bad.csv"_s, "\"one\"\r\n" + GetParam().bytes + "\r\n\"two\",\"d\"\r\n");
+    ExtraPasswords list;
+    list.setCollationLocale(pinnedLocale());
+    ASSERT_TRUE(list.importCsv(path).ok());
+    bool one = false;
+    bool two = false;
+    for (const ExtraPassword& e : list.entries()) {
+        one = one || e.Password == "one";
+        two = two || (e.Password == "two" && e.Description == "d");
+    }
+    EXPECT_TRUE(one && two);
+}
+
+TEST_P(ListsBadInput, ListFilesKeepTheirReadableLines) {
+    const QString path =
+        dir.write(u"bad.lst"_s, "/w/a.htm\r\n" + GetParam().bytes + "\r\n/w/z.htm\r\n");
+    FileList files;
+    files.setCollationLocale(pinnedLocale());
+    ASSERT_TRUE(loadFileList(path, files).ok());
+    EXPECT_TRUE(files.contains(u"/w/a.htm"_s));
+    EXPECT_TRUE(files.contains(u"/w/z.htm"_s));
+}
+
+TEST_P(ListsBadInput, TemplateIniKeepsTheSectionsBeforeTheDamage) {
+    dir.write(u"template.ini"_s,
+              "[Single0]\r\nName=Good\r\nFile=/t/good.htm\r\n\r\n" + GetParam().bytes +
+                  "\r\n[Multi0]\r\nName=M\r\nFile=/t/m.htm\r\n");
+    TemplateLists lists;
+    lists.load(InstallFolder(dir.path()));
+    ASSERT_GE(lists.single().count(), 1);
+    EXPECT_EQ(lists.single().entries()[0].name, u"Good"_s);
+    ASSERT_GE(lists.multi().count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ListsBadInput, ::testing::ValuesIn(badInputs()),
+                         [](const ::testing::TestParamInfo<BadInput>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(ListsBadInput, EveryPrefixOfAUserValueParsesWithoutHarm) {
+    const QByteArray value = projectUserValue({"a,b", "p\"q", "e,", ",f", "n\r\n,\\r"});
+    for (qsizetype cut = 0; cut <= value.size(); ++cut) {
+        (void)parseProjectUserValue(value.left(cut));
+        (void)parseUserCsvLine(value.left(cut));
+    }
+    SUCCEED();
+}
+
+}  // namespace
