@@ -9,8 +9,14 @@ namespace selvane {
 
 namespace {
 
-bool sameName(const QByteArray& a, const QByteArray& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// Names match without regard to the case of ASCII letters, as
+// QByteArray::compare(..., Qt::CaseInsensitive) matches them.
+QByteArray foldedName(const QByteArray& name) {
+    QByteArray folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
 }
 
 int hexDigit(char c) {
@@ -69,24 +75,21 @@ std::optional<int> parseIniInteger(const QByteArray& text) {
 
 IniFile IniFile::parse(const QByteArray& text) {
     IniFile ini;
-    Section* current = nullptr;
+    qsizetype current = -1;
     for (const QByteArray& rawLine : splitTextLines(text)) {
         const QByteArray line = trimBlanks(rawLine);
         if (line.isEmpty() || line.startsWith(';')) continue;
         if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
             const QByteArray name = trimBlanks(line.mid(1, line.size() - 2));
-            current = ini.findSection(name);
-            if (!current) {
-                ini.m_sections.append(Section{name, {}});
-                current = &ini.m_sections.last();
-            }
+            current = ini.sectionIndex(name);
+            if (current < 0) current = ini.appendSection(name);
             continue;
         }
         const qsizetype equals = line.indexOf('=');
-        if (!current || equals <= 0) continue;
+        if (current < 0 || equals <= 0) continue;
         const QByteArray key = trimBlanks(line.left(equals));
         if (key.isEmpty()) continue;
-        current->entries.append(Entry{key, trimBlanks(line.mid(equals + 1))});
+        ini.appendEntry(current, key, trimBlanks(line.mid(equals + 1)));
     }
     return ini;
 }
@@ -108,18 +111,50 @@ QByteArray IniFile::serialize() const {
     return out;
 }
 
-IniFile::Section* IniFile::findSection(const QByteArray& name) {
-    for (Section& section : m_sections) {
-        if (sameName(section.name, name)) return &section;
+qsizetype IniFile::sectionIndex(const QByteArray& name) const {
+    return m_sectionIndex.value(foldedName(name), -1);
+}
+
+qsizetype IniFile::appendSection(const QByteArray& name) {
+    m_sections.append(Section{name, {}});
+    m_keyIndex.append(QHash<QByteArray, qsizetype>());
+    const qsizetype index = m_sections.size() - 1;
+    m_sectionIndex.insert(foldedName(name), index);
+    return index;
+}
+
+void IniFile::appendEntry(qsizetype section, const QByteArray& key, const QByteArray& value) {
+    QList<Entry>& entries = m_sections[section].entries;
+    entries.append(Entry{key, value});
+    QHash<QByteArray, qsizetype>& keys = m_keyIndex[section];
+    const QByteArray folded = foldedName(key);
+    if (!keys.contains(folded)) keys.insert(folded, entries.size() - 1);
+}
+
+void IniFile::rebuildIndex() {
+    m_sectionIndex.clear();
+    m_keyIndex.clear();
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        const QByteArray folded = foldedName(m_sections[s].name);
+        if (!m_sectionIndex.contains(folded)) m_sectionIndex.insert(folded, s);
+        QHash<QByteArray, qsizetype> keys;
+        const QList<Entry>& entries = m_sections[s].entries;
+        for (qsizetype e = 0; e < entries.size(); ++e) {
+            const QByteArray key = foldedName(entries[e].key);
+            if (!keys.contains(key)) keys.insert(key, e);
+        }
+        m_keyIndex.append(keys);
     }
-    return nullptr;
+}
+
+IniFile::Section* IniFile::findSection(const QByteArray& name) {
+    const qsizetype index = sectionIndex(name);
+    return index < 0 ? nullptr : &m_sections[index];
 }
 
 const IniFile::Section* IniFile::findSection(const QByteArray& name) const {
-    for (const Section& section : m_sections) {
-        if (sameName(section.name, name)) return &section;
-    }
-    return nullptr;
+    const qsizetype index = sectionIndex(name);
+    return index < 0 ? nullptr : &m_sections[index];
 }
 
 bool IniFile::hasSection(const QByteArray& section) const {
@@ -131,12 +166,11 @@ bool IniFile::hasKey(const QByteArray& section, const QByteArray& key) const {
 }
 
 std::optional<QByteArray> IniFile::value(const QByteArray& section, const QByteArray& key) const {
-    const Section* found = findSection(section);
-    if (!found) return std::nullopt;
-    for (const Entry& entry : found->entries) {
-        if (sameName(entry.key, key)) return entry.value;
-    }
-    return std::nullopt;
+    const qsizetype index = sectionIndex(section);
+    if (index < 0) return std::nullopt;
+    const qsizetype entry = m_keyIndex[index].value(foldedName(key), -1);
+    if (entry < 0) return std::nullopt;
+    return m_sections[index].entries[entry].value;
 }
 
 QByteArray IniFile::readString(const QByteArray& section, const QByteArray& key,
@@ -156,29 +190,24 @@ bool IniFile::readBool(const QByteArray& section, const QByteArray& key, bool fa
 
 QList<QByteArray> IniFile::keys(const QByteArray& section) const {
     QList<QByteArray> result;
-    const Section* found = findSection(section);
-    if (!found) return result;
-    for (const Entry& entry : found->entries) {
-        const bool seen = std::any_of(result.cbegin(), result.cend(),
-                                      [&](const QByteArray& k) { return sameName(k, entry.key); });
-        if (!seen) result.append(entry.key);
+    const qsizetype index = sectionIndex(section);
+    if (index < 0) return result;
+    const QList<Entry>& entries = m_sections[index].entries;
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        if (m_keyIndex[index].value(foldedName(entries[e].key)) == e) result.append(entries[e].key);
     }
     return result;
 }
 
 void IniFile::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
-    Section* target = findSection(section);
-    if (!target) {
-        m_sections.append(Section{section, {}});
-        target = &m_sections.last();
+    qsizetype index = sectionIndex(section);
+    if (index < 0) index = appendSection(section);
+    const qsizetype entry = m_keyIndex[index].value(foldedName(key), -1);
+    if (entry >= 0) {
+        m_sections[index].entries[entry].value = value;
+    } else {
+        appendEntry(index, key, value);
     }
-    for (Entry& entry : target->entries) {
-        if (sameName(entry.key, key)) {
-            entry.value = value;
-            return;
-        }
-    }
-    target->entries.append(Entry{key, value});
 }
 
 void IniFile::writeInteger(const QByteArray& section, const QByteArray& key, int value) {
@@ -190,7 +219,9 @@ void IniFile::writeBool(const QByteArray& section, const QByteArray& key, bool v
 }
 
 void IniFile::eraseSection(const QByteArray& section) {
-    m_sections.removeIf([&](const Section& s) { return sameName(s.name, section); });
+    const QByteArray folded = foldedName(section);
+    m_sections.removeIf([&](const Section& s) { return foldedName(s.name) == folded; });
+    rebuildIndex();
 }
 
 }  // namespace selvane

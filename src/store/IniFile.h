@@ -3,6 +3,7 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <optional>
@@ -50,8 +51,17 @@ public:
 private:
     Section* findSection(const QByteArray& name);
     const Section* findSection(const QByteArray& name) const;
+    qsizetype sectionIndex(const QByteArray& name) const;
+    qsizetype appendSection(const QByteArray& name);
+    void appendEntry(qsizetype section, const QByteArray& key, const QByteArray& value);
+    void rebuildIndex();
 
     QList<Section> m_sections;
+    // Names are looked up through hashes of their lowercased spelling, so that a
+    // file of many sections or keys is read in linear time: the position of each
+    // section, and per section the position of the first entry of each key.
+    QHash<QByteArray, qsizetype> m_sectionIndex;
+    QList<QHash<QByteArray, qsizetype>> m_keyIndex;
 };
 
 // Integer text as the settings files hold it: optional sign, then decimal digits
