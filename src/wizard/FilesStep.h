@@ -2,9 +2,13 @@
 
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QRadioButton;
+class QToolButton;
+class QTreeView;
 class QVBoxLayout;
 
 namespace selvane {
@@ -24,6 +28,27 @@ public:
     QCheckBox* ChkBackupFile;
     // Where the file list sits.
     QVBoxLayout* FileListArea;
+
+    QToolButton* TbnAddFile;
+    QToolButton* TbnAddFolder;
+    QToolButton* TbnDelFile;
+    QToolButton* TbnDelAll;
+    QToolButton* TbnSaveFileList;
+    QToolButton* TbnLoadFileList;
+    // The pages of the project: "FileName", "Path", "Size".
+    QTreeView* LvwFileList;
+
+    QMenu* PopMenuFile;
+    QAction* MIFileOpen;
+    QAction* MIFileEdit;
+    QAction* MIFileProperties;
+    QAction* MIFileAddFile;
+    QAction* MIFileAddFolder;
+    QAction* MIFileRemoveFile;
+    QAction* MIFileRemoveAll;
+    QAction* MIFileSaveFileList;
+    QAction* MIFileLoadFileList;
+    QAction* MIFileCancel;
 };
 
 }  // namespace selvane

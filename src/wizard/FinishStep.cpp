@@ -3,6 +3,9 @@
 #include "wizard/StepCommon.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -25,26 +28,66 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
                                              "test password protection."),
                               QStringLiteral("LblLockedView"), this);
     LblLockedView->setWordWrap(true);
-    TbnRestore = new QToolButton(this);
-    TbnRestore->setObjectName(QStringLiteral("TbnRestore"));
-    TbnRestore->setText(QStringLiteral("Un-lock"));
-    TbnRestoreAll = new QToolButton(this);
-    TbnRestoreAll->setObjectName(QStringLiteral("TbnRestoreAll"));
-    TbnRestoreAll->setText(QStringLiteral("Un-lock All"));
+    auto tool = [this](const char* name, const QString& text, const QString& hint) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(text);
+        button->setToolTip(hint);
+        return button;
+    };
+    TbnShow = tool("TbnShow", QStringLiteral("Test"), QStringLiteral("Open selected file"));
+    TbnEdit = tool("TbnEdit", QStringLiteral("Edit"), QStringLiteral("Edit Selected file"));
+    TbnRestore =
+        tool("TbnRestore", QStringLiteral("Unlock"), QStringLiteral("Un-lock selected file"));
+    TbnRestoreAll =
+        tool("TbnRestoreAll", QStringLiteral("Unlock all"), QStringLiteral("Un-lock all files"));
+
+    LvwFileShow = new QTreeWidget(this);
+    LvwFileShow->setObjectName(QStringLiteral("LvwFileShow"));
+    LvwFileShow->setColumnCount(3);
+    LvwFileShow->setHeaderLabels(
+        {QStringLiteral("FileName"), QStringLiteral("Path"), QStringLiteral("Size")});
+    LvwFileShow->setRootIsDecorated(false);
+    LvwFileShow->setSelectionMode(QAbstractItemView::SingleSelection);
+    LvwFileShow->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LvwFileShow->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LvwFileShow->setContextMenuPolicy(Qt::CustomContextMenu);
+    LvwFileShow->setColumnWidth(0, 100);
+    LvwFileShow->setColumnWidth(1, 240);
+    LvwFileShow->header()->setStretchLastSection(true);
+
+    PopupMenuLockedFile = new QMenu(this);
+    PopupMenuLockedFile->setObjectName(QStringLiteral("PopupMenuLockedFile"));
+    auto item = [this](const char* name, const QString& text) {
+        QAction* action = PopupMenuLockedFile->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    MILockedOpen = item("MILockedOpen", QStringLiteral("Test"));
+    MILockedEdit = item("MILockedEdit", QStringLiteral("Edit"));
+    MILockedProperties = item("MILockedProperties", QStringLiteral("Propertes ..."));
+    PopupMenuLockedFile->addSeparator();
+    MILockedRestore = item("MILockedRestore", QStringLiteral("Un-lock selected file"));
+    MILockedRestoreallfiles =
+        item("MILockedRestoreallfiles", QStringLiteral("Un-lock all files"));
+    PopupMenuLockedFile->addSeparator();
+    MILockedCancel = item("MILockedCancel", QStringLiteral("Cancel"));
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(BtnCreate);
     buttonRow->addStretch(1);
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(LblLockedView, 1);
+    viewRow->addWidget(TbnShow);
+    viewRow->addWidget(TbnEdit);
     viewRow->addWidget(TbnRestore);
     viewRow->addWidget(TbnRestoreAll);
 
     body->addLayout(buttonRow);
-    body->addLayout(viewRow);
     LockedViewArea = new QVBoxLayout;
+    LockedViewArea->addWidget(LvwFileShow, 1);
     body->addLayout(LockedViewArea, 1);
-    body->addStretch(1);
+    body->addLayout(viewRow);
 }
 
 void FinishStep::showLockPath(bool lockPath) {
@@ -66,6 +109,8 @@ void FinishStep::showLockPath(bool lockPath) {
     }
     TbnRestore->setEnabled(lockPath);
     TbnRestoreAll->setEnabled(lockPath);
+    MILockedRestore->setVisible(lockPath);
+    MILockedRestoreallfiles->setVisible(lockPath);
 }
 
 }  // namespace selvane

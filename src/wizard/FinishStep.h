@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
+class QTreeWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -23,8 +26,19 @@ public:
     QLabel* LblStep5Content;
     QPushButton* BtnCreate;
     QLabel* LblLockedView;
+    QToolButton* TbnShow;
+    QToolButton* TbnEdit;
     QToolButton* TbnRestore;
     QToolButton* TbnRestoreAll;
+    // The files the last job handled: "FileName", "Path", "Size".
+    QTreeWidget* LvwFileShow;
+    QMenu* PopupMenuLockedFile;
+    QAction* MILockedOpen;
+    QAction* MILockedEdit;
+    QAction* MILockedProperties;
+    QAction* MILockedRestore;
+    QAction* MILockedRestoreallfiles;
+    QAction* MILockedCancel;
     // Where the list of locked files sits.
     QVBoxLayout* LockedViewArea;
 };

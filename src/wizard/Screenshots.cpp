@@ -3,12 +3,19 @@
 #include "store/OptionsModel.h"
 #include "wizard/FilesStep.h"
 #include "wizard/TFormAboutBox.h"
+#include "wizard/TFormAddFolder.h"
 #include "wizard/TFormAdvancedStep3.h"
+#include "wizard/TFormFileProperties.h"
+#include "wizard/TFormProgressBar.h"
+#include "wizard/TFormQueryLock.h"
+#include "wizard/TFormQueryRestore.h"
+#include "wizard/TFormTemplateFile.h"
 #include "wizard/TFormMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QRadioButton>
 
 namespace selvane {
@@ -68,6 +75,33 @@ QStringList renderScreenshots(TFormMain& window, const QString& folder, QString*
     window.AdvancedStep3->hide();
     shoot(*window.AboutBox, QStringLiteral("about.png"));
     window.AboutBox->hide();
+
+    // The dialogs of the file list, the templates and the jobs.
+    shoot(*window.AddFolder, QStringLiteral("add-folder.png"));
+    window.AddFolder->hide();
+    window.TemplateFile->prepare(
+        QStringLiteral("Add login file template for single-user protection"), QString(), QString());
+    shoot(*window.TemplateFile, QStringLiteral("template-file.png"));
+    window.TemplateFile->hide();
+    window.QueryLock->prepare(dir.filePath(QStringLiteral("index.html")));
+    shoot(*window.QueryLock, QStringLiteral("query-lock.png"));
+    window.QueryLock->hide();
+    window.QueryRestore->prepare(QStringLiteral("Backup file ") +
+                                 dir.filePath(QStringLiteral("index.html.PreLock")) +
+                                 QStringLiteral(" not found. \r\n\r\nCan not restore the file."));
+    shoot(*window.QueryRestore, QStringLiteral("query-restore.png"));
+    window.QueryRestore->hide();
+    {
+        TFormProgressBar progress(&window);
+        progress.ProgressBarCreate->setRange(0, 4);
+        progress.ProgressBarCreate->setValue(2);
+        shoot(progress, QStringLiteral("progress.png"));
+    }
+    {
+        TFormFileProperties properties(&window);
+        properties.showFile(window.installFolder().templateIni());
+        shoot(properties, QStringLiteral("file-properties.png"));
+    }
 
     if (error && !error->isEmpty()) return {};
     return written;

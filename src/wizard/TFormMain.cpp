@@ -15,7 +15,11 @@
 #include "wizard/StepPicture.h"
 #include "wizard/StyleStep.h"
 #include "wizard/TFormAboutBox.h"
+#include "wizard/TFormAddFolder.h"
 #include "wizard/TFormAdvancedStep3.h"
+#include "wizard/TFormQueryLock.h"
+#include "wizard/TFormQueryRestore.h"
+#include "wizard/TFormTemplateFile.h"
 #include "wizard/WelcomeStep.h"
 #include "wizard/WizardInteraction.h"
 
@@ -74,8 +78,12 @@ void TFormMain::startUp() {
     refreshReopenMenu();
 
     // The dialogs live for the whole run.
+    AddFolder = new TFormAddFolder(m_ui, this);
     AboutBox = new TFormAboutBox(m_env.installFolder, this);
+    QueryLock = new TFormQueryLock(this);
     AdvancedStep3 = new TFormAdvancedStep3(this);
+    TemplateFile = new TFormTemplateFile(m_ui, this);
+    QueryRestore = new TFormQueryRestore(this);
     AdvancedStep3->loadFrom(m_options->lock());
     connect(AboutBox, &TFormAboutBox::helpRequested, this, &TFormMain::openHelp);
     connect(AdvancedStep3, &TFormAdvancedStep3::helpRequested, this, &TFormMain::openHelp);
@@ -220,6 +228,9 @@ void TFormMain::connectSteps() {
     connect(PnlStep1->ChkBackupFile, &QCheckBox::clicked, this, &TFormMain::ChkBackupFileClick);
     connect(PnlStep3, &OptionsStep::advancedOptionsRequested, this,
             &TFormMain::BtnAdvancedStep3Click);
+    connectFileList();
+    connectTemplates();
+    connectLockedView();
 
     // Every change the user makes to the options is a change of the project.
     connect(m_options, &OptionsModel::edited, m_project, &ProjectState::markModified);

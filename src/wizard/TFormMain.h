@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/InstallFolder.h"
+#include "jobs/LockedFileRow.h"
 #include "wizard/HelpPages.h"
 
 #include <QMainWindow>
@@ -28,7 +29,11 @@ class RecentProjects;
 class StepPicture;
 class StyleStep;
 class TFormAboutBox;
+class TFormAddFolder;
 class TFormAdvancedStep3;
+class TFormQueryLock;
+class TFormQueryRestore;
+class TFormTemplateFile;
 class TemplateLists;
 class UserList;
 class WelcomeStep;
@@ -98,8 +103,15 @@ public:
     QAction* MIContactUs;
     QAction* MIAbout;
 
+    TFormAddFolder* AddFolder;
     TFormAboutBox* AboutBox;
     TFormAdvancedStep3* AdvancedStep3;
+    TFormQueryLock* QueryLock;
+    TFormQueryRestore* QueryRestore;
+    TFormTemplateFile* TemplateFile;
+
+    // The files the last job protected or restored, as LvwFileShow lists them.
+    const LockedFileRows& lockedRows() const { return m_lockedRows; }
 
 public Q_SLOTS:
     // Navigation
@@ -111,8 +123,40 @@ public Q_SLOTS:
     void RdoProtectClick();
     void ChkBackupFileClick();
 
+    // Step 1: the file list
+    void TbnAddFileClick();
+    void TbnAddFolderClick();
+    void TbnDelFileClick();
+    void TbnDelAllClick();
+    void TbnSaveFileListClick();
+    void TbnLoadFileListClick();
+    void LvwFileListContextPopup(const QPoint& position);
+    void MIFileOpenClick();
+    void MIFileEditClick();
+    void MIFilePropertiesClick();
+    void RefreshFileList();
+
     // Step 3
     void BtnAdvancedStep3Click();
+
+    // Step 4: the login templates of both password modes
+    void BtnSingleAddClick() { templateAdd(true); }
+    void BtnSingleEditClick() { templateEdit(true); }
+    void BtnSingleDelClick() { templateDelete(true); }
+    void BtnSingleStylePreviewClick() { templatePreview(true); }
+    void BtnMultiAddClick() { templateAdd(false); }
+    void BtnMultiEditClick() { templateEdit(false); }
+    void BtnMultiDelClick() { templateDelete(false); }
+    void BtnMultiStylePreviewClick() { templatePreview(false); }
+
+    // Step 5: the lock or un-lock job, and the files it handled
+    void BtnCreateClick();
+    void MILockedOpenClick();
+    void MILockedEditClick();
+    void MILockedPropertiesClick();
+    void MILockedRestoreClick();
+    void MILockedRestoreallfilesClick();
+    void LvwFileShowContextPopup(const QPoint& position);
 
     // Project menu
     void MINewProjectClick();
@@ -144,6 +188,18 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
+    void connectFileList();
+    void connectTemplates();
+    void templateAdd(bool singleMode);
+    void templateEdit(bool singleMode);
+    void templateDelete(bool singleMode);
+    void templatePreview(bool singleMode);
+    QString selectedFilePath() const;
+    void connectLockedView();
+    void setJobRunning(bool running);
+    void refreshLockedView();
+    int selectedLockedRow() const;
+    friend class WindowJobInteraction;
     void connectSteps();
     void startUp();
     void refreshReopenMenu();
@@ -167,6 +223,7 @@ private:
 
     int m_currentStep = -1;
     bool m_lockMode = true;
+    LockedFileRows m_lockedRows;
 };
 
 }  // namespace selvane

@@ -1,6 +1,7 @@
 // The Project and Options menus, and the order of closing.
 #include "wizard/TFormMain.h"
 
+#include "jobs/JobGuard.h"
 #include "lists/FileList.h"
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
@@ -163,7 +164,9 @@ bool TFormMain::FormCloseQuery() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    // A running job pumps events from inside this window's handler; the window
+    // stays until the job is over.
+    if (JobGuard::jobRunning() || !FormCloseQuery()) {
         event->ignore();
         return;
     }

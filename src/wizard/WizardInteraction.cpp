@@ -1,11 +1,15 @@
 #include "wizard/WizardInteraction.h"
 
+#include "wizard/TFormQueryLock.h"
+#include "wizard/TFormQueryRestore.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -41,6 +45,11 @@ QMessageBox::StandardButtons boxButtons(MessageButtons buttons) {
 
 DialogInteraction::DialogInteraction(QWidget* parentWindow) : m_parent(parentWindow) {}
 
+DialogInteraction::~DialogInteraction() {
+    delete m_queryLock.data();
+    delete m_queryRestore.data();
+}
+
 Reply DialogInteraction::message(MessageIcon icon, const QString& title, const QString& text,
                                  MessageButtons buttons) {
     // An information that offers a choice is a question.
@@ -63,39 +72,15 @@ Reply DialogInteraction::message(MessageIcon icon, const QString& title, const Q
 }
 
 LockedBeforeReply DialogInteraction::askLockedBefore(const QString& pagePath) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Information"),
-                    QStringLiteral("This file has been locked before:\n") + pagePath,
-                    QMessageBox::NoButton, m_parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* relock = box.addButton(QStringLiteral("Restore from backup file and re-lock again"),
-                                        QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(QStringLiteral("Skip this file"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    auto* allFiles = new QCheckBox(QStringLiteral("Apply for all locked files"), &box);
-    box.setCheckBox(allFiles);
-    box.exec();
-    LockedBeforeReply reply;
-    reply.applyToAllFiles = allFiles->isChecked();
-    if (box.clickedButton() == relock) {
-        reply.action = LockedBeforeReply::Action::RestoreAndRelock;
-    } else if (box.clickedButton() == skip) {
-        reply.action = LockedBeforeReply::Action::Skip;
-    } else {
-        reply.action = LockedBeforeReply::Action::Cancel;
-    }
-    return reply;
+    if (!m_queryLock) m_queryLock = new TFormQueryLock(m_parent);
+    m_queryLock->prepare(pagePath);
+    return m_queryLock->reply(m_queryLock->exec());
 }
 
 RestoreErrorReply DialogInteraction::reportRestoreError(const QString& errorText) {
-    QMessageBox box(QMessageBox::Warning, messageTitle(MessageIcon::Error), errorText,
-                    QMessageBox::NoButton, m_parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    box.addButton(QStringLiteral("Cancel Restore"), QMessageBox::RejectRole);
-    auto* doNotPopup = new QCheckBox(QStringLiteral("Do not popup again"), &box);
-    box.setCheckBox(doNotPopup);
-    box.exec();
-    return RestoreErrorReply{box.clickedButton() != ok, doNotPopup->isChecked()};
+    if (!m_queryRestore) m_queryRestore = new TFormQueryRestore(m_parent);
+    m_queryRestore->prepare(errorText);
+    return m_queryRestore->reply(m_queryRestore->exec());
 }
 
 void DialogInteraction::keepResponsive() {
@@ -105,6 +90,15 @@ void DialogInteraction::keepResponsive() {
 QString DialogInteraction::openFileName(QWidget* parent, const QString& caption,
                                         const QString& filter) {
     return QFileDialog::getOpenFileName(parent ? parent : m_parent, caption, QString(), filter);
+}
+
+QStringList DialogInteraction::openFiles(QWidget* parent, const QString& caption,
+                                         const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent ? parent : m_parent, caption, QString(), filter);
+}
+
+QString DialogInteraction::existingFolder(QWidget* parent, const QString& caption) {
+    return QFileDialog::getExistingDirectory(parent ? parent : m_parent, caption);
 }
 
 QString DialogInteraction::saveFileName(QWidget* parent, const QString& caption,
@@ -123,6 +117,10 @@ int DialogInteraction::execDialog(QDialog& dialog) {
 
 bool DialogInteraction::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool DialogInteraction::startProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
 }
 
 }  // namespace selvane

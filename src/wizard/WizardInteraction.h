@@ -2,13 +2,18 @@
 
 #include "base/UserInteraction.h"
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QUrl;
 class QWidget;
 
 namespace selvane {
+
+class TFormQueryLock;
+class TFormQueryRestore;
 
 // Everything the wizard shows modally or hands to the desktop: messages and
 // questions (through UserInteraction), file dialogs, modal dialogs of its own
@@ -21,6 +26,13 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption,
                                  const QString& filter) = 0;
 
+    // Several existing files chosen at once; empty when cancelled.
+    virtual QStringList openFiles(QWidget* parent, const QString& caption,
+                                  const QString& filter) = 0;
+
+    // An existing folder picked by the user; empty when cancelled.
+    virtual QString existingFolder(QWidget* parent, const QString& caption) = 0;
+
     // A file to write, asked with an overwrite question; the default suffix is
     // added to a name without one. Empty when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
@@ -31,6 +43,10 @@ public:
 
     // Opens a page or file with the desktop's default program.
     virtual bool openUrl(const QUrl& url) = 0;
+
+    // Starts a program on its own, each argument passed as it is (no command
+    // interpreter sees them).
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
 };
 
 // The real thing: message boxes, the platform's file dialogs, the desktop's
@@ -38,6 +54,9 @@ public:
 class DialogInteraction : public WizardInteraction {
 public:
     explicit DialogInteraction(QWidget* parentWindow = nullptr);
+    ~DialogInteraction() override;
+    DialogInteraction(const DialogInteraction&) = delete;
+    DialogInteraction& operator=(const DialogInteraction&) = delete;
     void setParentWindow(QWidget* parentWindow) { m_parent = parentWindow; }
 
     Reply message(MessageIcon icon, const QString& title, const QString& text,
@@ -47,13 +66,20 @@ public:
     void keepResponsive() override;
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList openFiles(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString existingFolder(QWidget* parent, const QString& caption) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                          const QString& defaultSuffix) override;
     int execDialog(QDialog& dialog) override;
     bool openUrl(const QUrl& url) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
 
 private:
     QWidget* m_parent;
+    // Made when first asked, then reused so that they keep their state.
+    // The parent window deletes them when it goes first.
+    QPointer<TFormQueryLock> m_queryLock;
+    QPointer<TFormQueryRestore> m_queryRestore;
 };
 
 }  // namespace selvane

@@ -1,8 +1,14 @@
 #include "wizard/WizardInteraction.h"
 
+#include "wizard/TFormQueryLock.h"
+#include "wizard/TFormQueryRestore.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -76,16 +82,67 @@ TEST(DialogInteractionTest, AQuestionShowsAsSuchAndItsCloseBoxIsCancel) {
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
-TEST(DialogInteractionTest, LockedBeforeQuestionReportsTheChoiceAndTheAllFilesBox) {
-    DialogInteraction ui;
-    whenBoxShows([](QMessageBox& box) {
-        EXPECT_TRUE(box.text().contains(QStringLiteral("/site/index.html")));
-        box.checkBox()->setChecked(true);
-        buttonWithText(box, QStringLiteral("Skip this file"))->click();
+// Runs the action on the modal dialog of the given kind once it shows.
+template <typename Dialog>
+void whenDialogShows(const std::function<void(Dialog&)>& action) {
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        action(*dialog);
     });
-    const LockedBeforeReply reply = ui.askLockedBefore(QStringLiteral("/site/index.html"));
-    EXPECT_EQ(reply.action, LockedBeforeReply::Action::Skip);
-    EXPECT_TRUE(reply.applyToAllFiles);
+}
+
+TEST(DialogInteractionTest, LockedBeforeQuestionReportsTheChoiceAndTheAllFilesBox) {
+    {
+        DialogInteraction ui;
+        bool restoreChosenFirst = false;
+        whenDialogShows<TFormQueryLock>([&](TFormQueryLock& dialog) {
+            EXPECT_EQ(dialog.LblLockedFile->text(), QStringLiteral("/site/<b>index</b>.html"));
+            EXPECT_EQ(dialog.LblLockedFile->textFormat(), Qt::PlainText);
+            restoreChosenFirst =
+                dialog.RdoRestoreAndRelock->isChecked() && dialog.ChkAllFiles->isChecked();
+            dialog.RdoSkip->click();
+            dialog.BtnOk->click();
+        });
+        LockedBeforeReply reply = ui.askLockedBefore(QStringLiteral("/site/<b>index</b>.html"));
+        EXPECT_TRUE(restoreChosenFirst);
+        EXPECT_EQ(reply.action, LockedBeforeReply::Action::Skip);
+        EXPECT_TRUE(reply.applyToAllFiles);
+
+        // The same dialog again, filled afresh; its close box is Cancel.
+        whenDialogShows<TFormQueryLock>([](TFormQueryLock& dialog) {
+            EXPECT_TRUE(dialog.RdoRestoreAndRelock->isChecked());
+            dialog.ChkAllFiles->click();
+            dialog.close();
+        });
+        reply = ui.askLockedBefore(QStringLiteral("/site/other.html"));
+        EXPECT_EQ(reply.action, LockedBeforeReply::Action::Cancel);
+        EXPECT_FALSE(reply.applyToAllFiles);
+    }
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST(DialogInteractionTest, RestoreErrorGoesOnOrCancelsAndKeepsItsCheckBox) {
+    {
+        DialogInteraction ui;
+        whenDialogShows<TFormQueryRestore>([](TFormQueryRestore& dialog) {
+            EXPECT_EQ(dialog.LblErrMsg->text(), QStringLiteral("Error when restore file: /a.htm"));
+            dialog.ChkDoNotPopup->click();
+            dialog.BtnOk->click();
+        });
+        RestoreErrorReply reply =
+            ui.reportRestoreError(QStringLiteral("Error when restore file: /a.htm"));
+        EXPECT_FALSE(reply.cancelRestore);
+        EXPECT_TRUE(reply.doNotPopupAgain);
+
+        whenDialogShows<TFormQueryRestore>([](TFormQueryRestore& dialog) {
+            EXPECT_TRUE(dialog.ChkDoNotPopup->isChecked());  // as the user left it
+            EXPECT_EQ(dialog.BtnCancel->text(), QStringLiteral("Cancel Restore"));
+            dialog.BtnCancel->click();
+        });
+        reply = ui.reportRestoreError(QStringLiteral("Error when restore file: /b.htm"));
+        EXPECT_TRUE(reply.cancelRestore);
+    }
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 

@@ -10,6 +10,18 @@ QString ScriptedWizardInteraction::openFileName(QWidget* /*parent*/, const QStri
     return openFileNames.isEmpty() ? QString() : openFileNames.takeFirst();
 }
 
+QStringList ScriptedWizardInteraction::openFiles(QWidget* /*parent*/,
+                                                 const QString& /*caption*/,
+                                                 const QString& filter) {
+    fileFilters.append(filter);
+    return openFileLists.isEmpty() ? QStringList() : openFileLists.takeFirst();
+}
+
+QString ScriptedWizardInteraction::existingFolder(QWidget* /*parent*/,
+                                                  const QString& /*caption*/) {
+    return folderNames.isEmpty() ? QString() : folderNames.takeFirst();
+}
+
 QString ScriptedWizardInteraction::saveFileName(QWidget* /*parent*/, const QString& /*caption*/,
                                                 const QString& filter,
                                                 const QString& /*defaultSuffix*/) {
@@ -25,6 +37,12 @@ int ScriptedWizardInteraction::execDialog(QDialog& dialog) {
 
 bool ScriptedWizardInteraction::openUrl(const QUrl& url) {
     openedUrls.append(url);
+    return true;
+}
+
+bool ScriptedWizardInteraction::startProgram(const QString& program,
+                                             const QStringList& arguments) {
+    startedPrograms.append(QStringList{program} + arguments);
     return true;
 }
 

@@ -29,10 +29,13 @@ public:
         return said.reportRestoreError(errorText);
     }
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QStringList openFiles(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString existingFolder(QWidget* parent, const QString& caption) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                          const QString& defaultSuffix) override;
     int execDialog(QDialog& dialog) override;
     bool openUrl(const QUrl& url) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
 
     // Messages and their answers.
     ScriptedInteraction said;
@@ -40,10 +43,14 @@ public:
 
     QStringList openFileNames;
     QStringList saveFileNames;
+    QList<QStringList> openFileLists;  // answers of the multiple-file dialog
+    QStringList folderNames;           // answers of the folder picker
     QStringList fileFilters;  // of every file dialog shown
     QList<DialogScript> dialogScripts;
     QStringList dialogsShown;  // object names
     QList<QUrl> openedUrls;
+    // Programs started, each as the program followed by its arguments.
+    QList<QStringList> startedPrograms;
 };
 
 }  // namespace selvane::testing

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QFormLayout;
+class QLabel;
+
+namespace selvane {
+
+// A file's name, folder, size, dates and permissions, and whether the page is
+// locked and has a backup copy.
+class TFormFileProperties : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormFileProperties(QWidget* parent = nullptr);
+
+    void showFile(const QString& path);
+
+    QLabel* LblName;
+    QLabel* LblFolder;
+    QLabel* LblSize;
+    QLabel* LblCreated;
+    QLabel* LblModified;
+    QLabel* LblPermissions;
+    QLabel* LblLocked;
+    QLabel* LblBackup;
+};
+
+}  // namespace selvane

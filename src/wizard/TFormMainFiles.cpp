@@ -1,0 +1,163 @@
+// Step 1: the file list, its toolbar and pop-up menu.
+#include "wizard/TFormMain.h"
+
+#include "jobs/JobGuard.h"
+#include "lists/FileList.h"
+#include "lists/FileListFile.h"
+#include "lists/ScanFolder.h"
+#include "store/ProjectState.h"
+#include "wizard/FileShell.h"
+#include "wizard/FilesStep.h"
+#include "wizard/TFormAddFolder.h"
+#include "wizard/WizardInteraction.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace selvane {
+
+namespace {
+
+const QString kWebFilesFilter = QStringLiteral(
+    "Web files (*.htm *.html *.shtm *.shtml *.php *.asp *.aspx);;"
+    "HTML files (*.htm *.html);;SHTML files (*.shtm *.shtml);;PHP files (*.php);;"
+    "ASP files (*.asp *.aspx);;Backup files (*.PreLock);;All files (*)");
+const QString kListFilter = QStringLiteral("List files (*.lst)");
+
+}  // namespace
+
+void TFormMain::connectFileList() {
+    FilesStep* step = PnlStep1;
+    step->LvwFileList->setModel(m_files);
+    step->LvwFileList->setColumnWidth(FileList::FileNameColumn, 140);
+    step->LvwFileList->setColumnWidth(FileList::PathColumn, 270);
+
+    const std::pair<QToolButton*, void (TFormMain::*)()> tools[] = {
+        {step->TbnAddFile, &TFormMain::TbnAddFileClick},
+        {step->TbnAddFolder, &TFormMain::TbnAddFolderClick},
+        {step->TbnDelFile, &TFormMain::TbnDelFileClick},
+        {step->TbnDelAll, &TFormMain::TbnDelAllClick},
+        {step->TbnSaveFileList, &TFormMain::TbnSaveFileListClick},
+        {step->TbnLoadFileList, &TFormMain::TbnLoadFileListClick},
+    };
+    for (const auto& [button, handler] : tools) {
+        connect(button, &QToolButton::clicked, this, handler);
+    }
+    const std::pair<QAction*, void (TFormMain::*)()> items[] = {
+        {step->MIFileOpen, &TFormMain::MIFileOpenClick},
+        {step->MIFileEdit, &TFormMain::MIFileEditClick},
+        {step->MIFileProperties, &TFormMain::MIFilePropertiesClick},
+        {step->MIFileAddFile, &TFormMain::TbnAddFileClick},
+        {step->MIFileAddFolder, &TFormMain::TbnAddFolderClick},
+        {step->MIFileRemoveFile, &TFormMain::TbnDelFileClick},
+        {step->MIFileRemoveAll, &TFormMain::TbnDelAllClick},
+        {step->MIFileSaveFileList, &TFormMain::TbnSaveFileListClick},
+        {step->MIFileLoadFileList, &TFormMain::TbnLoadFileListClick},
+    };
+    for (const auto& [item, handler] : items) {
+        connect(item, &QAction::triggered, this, handler);
+    }
+    connect(step->LvwFileList, &QAbstractItemView::doubleClicked, this,
+            [this] { MIFilePropertiesClick(); });
+    connect(step->LvwFileList, &QWidget::customContextMenuRequested, this,
+            &TFormMain::LvwFileListContextPopup);
+}
+
+void TFormMain::RefreshFileList() {
+    m_files->refresh();
+}
+
+QString TFormMain::selectedFilePath() const {
+    const QModelIndexList rows = PnlStep1->LvwFileList->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return {};
+    const int row = std::min_element(rows.begin(), rows.end())->row();
+    return m_files->paths().value(row);
+}
+
+void TFormMain::TbnAddFileClick() {
+    if (JobGuard::jobRunning()) return;
+    const QStringList chosen = m_ui.openFiles(this, QStringLiteral("Add file"), kWebFilesFilter);
+    if (chosen.isEmpty()) return;
+    m_files->addAll(chosen);
+    RefreshFileList();
+    m_project->markModified();
+}
+
+void TFormMain::TbnAddFolderClick() {
+    if (JobGuard::jobRunning()) return;
+    if (m_ui.execDialog(*AddFolder) != QDialog::Accepted) return;
+    ScanFolderInto(*m_files, AddFolder->folder(), AddFolder->includeSubFolders());
+    RefreshFileList();
+    // Also when nothing was found.
+    m_project->markModified();
+}
+
+void TFormMain::TbnDelFileClick() {
+    if (JobGuard::jobRunning()) return;
+    const QModelIndexList rows = PnlStep1->LvwFileList->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return;
+    QStringList paths;
+    for (const QModelIndex& row : rows) paths.append(m_files->paths().value(row.row()));
+    m_files->removeAll(paths);
+    m_project->markModified();
+}
+
+void TFormMain::TbnDelAllClick() {
+    if (JobGuard::jobRunning()) return;
+    m_files->clear();
+    m_project->markModified();
+}
+
+void TFormMain::TbnSaveFileListClick() {
+    const QString path = m_ui.saveFileName(this, QStringLiteral("Save file list"), kListFilter,
+                                           QStringLiteral("lst"));
+    if (path.isEmpty()) return;
+    const Result<void> saved = saveFileList(path, *m_files);
+    if (!saved) {
+        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), saved.errorMessage());
+    }
+}
+
+void TFormMain::TbnLoadFileListClick() {
+    if (JobGuard::jobRunning()) return;
+    const QString path = m_ui.openFileName(this, QStringLiteral("Load file list"), kListFilter);
+    if (path.isEmpty()) return;
+    const Result<void> loaded = loadFileList(path, *m_files);
+    RefreshFileList();
+    if (!loaded) {
+        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), loaded.errorMessage());
+    }
+}
+
+void TFormMain::LvwFileListContextPopup(const QPoint& position) {
+    FilesStep* step = PnlStep1;
+    const bool selected = step->LvwFileList->selectionModel()->hasSelection();
+    for (QAction* item : {step->MIFileOpen, step->MIFileEdit, step->MIFileProperties,
+                          step->MIFileRemoveFile}) {
+        item->setEnabled(selected);
+    }
+    step->PopMenuFile->popup(step->LvwFileList->viewport()->mapToGlobal(position));
+}
+
+void TFormMain::MIFileOpenClick() {
+    const QString path = selectedFilePath();
+    if (!path.isEmpty()) FileShell(m_ui, this).OpenFile(path);
+}
+
+void TFormMain::MIFileEditClick() {
+    const QString path = selectedFilePath();
+    if (!path.isEmpty()) FileShell(m_ui, this).EditWithEditor(path);
+}
+
+void TFormMain::MIFilePropertiesClick() {
+    const QString path = selectedFilePath();
+    if (!path.isEmpty()) FileShell(m_ui, this).ShowFileProperties(path);
+}
+
+}  // namespace selvane

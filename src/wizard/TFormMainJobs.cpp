@@ -1,0 +1,240 @@
+// Step 5: the lock and un-lock jobs run from the window, the list of the files
+// they handled, and what the user can do with those files.
+#include "wizard/TFormMain.h"
+
+#include "jobs/JobGuard.h"
+#include "jobs/LockJob.h"
+#include "jobs/UnlockJob.h"
+#include "lists/FileList.h"
+#include "lists/UserList.h"
+#include "store/OptionsModel.h"
+#include "store/TemplateIni.h"
+#include "wizard/FileShell.h"
+#include "wizard/FilesStep.h"
+#include "wizard/FinishStep.h"
+#include "wizard/StepPicture.h"
+#include "wizard/TFormProgressBar.h"
+#include "wizard/TFormQueryLock.h"
+#include "wizard/TFormQueryRestore.h"
+#include "wizard/WizardInteraction.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace selvane {
+
+// How a job started from the window asks the user: its questions in the
+// window's own dialogs (run through the seam, so tests can answer them), the
+// progress in a window that does not block, and each page it handled straight
+// into the list of step 5.
+class WindowJobInteraction : public UserInteraction {
+public:
+    WindowJobInteraction(TFormMain& window, WizardInteraction& ui) : m_window(window), m_ui(ui) {}
+
+    Reply message(MessageIcon icon, const QString& title, const QString& text,
+                  MessageButtons buttons) override {
+        return m_ui.message(icon, title, text, buttons);
+    }
+
+    LockedBeforeReply askLockedBefore(const QString& pagePath) override {
+        TFormQueryLock& dialog = *m_window.QueryLock;
+        dialog.prepare(pagePath);
+        return dialog.reply(m_ui.execDialog(dialog));
+    }
+
+    RestoreErrorReply reportRestoreError(const QString& errorText) override {
+        TFormQueryRestore& dialog = *m_window.QueryRestore;
+        dialog.prepare(errorText);
+        return dialog.reply(m_ui.execDialog(dialog));
+    }
+
+    void progressBegin(int minimum, int maximum) override {
+        m_progress = std::make_unique<TFormProgressBar>(&m_window);
+        m_progress->ProgressBarCreate->setRange(minimum, maximum);
+        m_progress->ProgressBarCreate->setValue(minimum);
+        m_progress->show();
+        m_progress->move(m_window.frameGeometry().center() - m_progress->rect().center());
+    }
+
+    void progressPosition(int position) override {
+        if (!m_progress) return;
+        m_progress->ProgressBarCreate->setValue(position);
+        m_progress->repaint();
+    }
+
+    void progressEnd() override { m_progress.reset(); }
+
+    void pageDone(const QString& pagePath) override {
+        m_window.m_lockedRows.append(lockedFileRowFor(pagePath));
+        m_window.refreshLockedView();
+    }
+
+    void keepResponsive() override {
+        m_window.repaint();
+        m_ui.keepResponsive();
+    }
+
+private:
+    TFormMain& m_window;
+    WizardInteraction& m_ui;
+    std::unique_ptr<TFormProgressBar> m_progress;
+};
+
+void TFormMain::connectLockedView() {
+    FinishStep* step = PnlStep5;
+    connect(step->BtnCreate, &QPushButton::clicked, this, &TFormMain::BtnCreateClick);
+    connect(step->TbnShow, &QToolButton::clicked, this, &TFormMain::MILockedOpenClick);
+    connect(step->TbnEdit, &QToolButton::clicked, this, &TFormMain::MILockedEditClick);
+    connect(step->TbnRestore, &QToolButton::clicked, this, &TFormMain::MILockedRestoreClick);
+    connect(step->TbnRestoreAll, &QToolButton::clicked, this,
+            &TFormMain::MILockedRestoreallfilesClick);
+    connect(step->MILockedOpen, &QAction::triggered, this, &TFormMain::MILockedOpenClick);
+    connect(step->MILockedEdit, &QAction::triggered, this, &TFormMain::MILockedEditClick);
+    connect(step->MILockedProperties, &QAction::triggered, this,
+            &TFormMain::MILockedPropertiesClick);
+    connect(step->MILockedRestore, &QAction::triggered, this, &TFormMain::MILockedRestoreClick);
+    connect(step->MILockedRestoreallfiles, &QAction::triggered, this,
+            &TFormMain::MILockedRestoreallfilesClick);
+    connect(step->LvwFileShow, &QTreeWidget::itemDoubleClicked, this,
+            [this] { MILockedOpenClick(); });
+    connect(step->LvwFileShow, &QWidget::customContextMenuRequested, this,
+            &TFormMain::LvwFileShowContextPopup);
+}
+
+// While a job runs its events are pumped, so everything that could start a
+// second job or change the list it walks is switched off.
+void TFormMain::setJobRunning(bool running) {
+    PnlStep5->BtnCreate->setEnabled(!running);
+    PnlStep5->TbnRestore->setEnabled(!running && m_lockMode);
+    PnlStep5->TbnRestoreAll->setEnabled(!running && m_lockMode);
+    PnlStep5->LvwFileShow->setEnabled(!running);
+    PnlStep1->setEnabled(!running);
+    Picture->setEnabled(!running);
+    BtnBack->setEnabled(!running && m_currentStep != 0);
+    menuBar()->setEnabled(!running);
+}
+
+void TFormMain::refreshLockedView() {
+    QTreeWidget* view = PnlStep5->LvwFileShow;
+    view->clear();
+    for (const LockedFileRow& row : std::as_const(m_lockedRows)) {
+        auto* item = new QTreeWidgetItem(view, {row.FileName, row.Path, row.Size});
+        item->setToolTip(0, row.fullPath());
+    }
+}
+
+int TFormMain::selectedLockedRow() const {
+    QTreeWidget* view = PnlStep5->LvwFileShow;
+    const QList<QTreeWidgetItem*> selected = view->selectedItems();
+    if (selected.isEmpty()) return -1;
+    const int row = view->indexOfTopLevelItem(selected.constFirst());
+    return row < static_cast<int>(m_lockedRows.size()) ? row : -1;
+}
+
+void TFormMain::BtnCreateClick() {
+    if (JobGuard::jobRunning()) return;
+    const bool single = m_options->lock().SingleMode;
+
+    LockJobRequest request;
+    if (m_lockMode) {
+        request.settings = m_options->lock();
+        request.settings.TemplatePath = m_templates->checkedTemplatePath(single, m_ui);
+        if (request.settings.TemplatePath.isEmpty()) return;
+        request.settings.MakeBackup = PnlStep1->ChkBackupFile->isChecked();
+        request.settings.UserChain = m_users->users();
+    }
+    // The job walks a copy: the list cannot change under it.
+    request.files = m_files->paths();
+
+    setJobRunning(true);
+    m_lockedRows.clear();
+    refreshLockedView();
+    WindowJobInteraction jobUi(*this, m_ui);
+    QString failure;
+    if (m_lockMode) {
+        Result<LockJobResult> done = RunLockJob(request, jobUi);
+        if (done) {
+            m_lockedRows = done->rows;
+        } else {
+            failure = done.errorMessage();
+        }
+    } else {
+        Result<UnlockJobResult> done = RunUnlockJob(request.files, jobUi);
+        if (done) {
+            m_lockedRows = done->rows;
+        } else {
+            failure = done.errorMessage();
+        }
+    }
+    refreshLockedView();
+    setJobRunning(false);
+    if (!failure.isEmpty()) {
+        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), failure);
+    }
+}
+
+void TFormMain::MILockedOpenClick() {
+    const int row = selectedLockedRow();
+    if (row < 0) return;
+    const QString path = m_lockedRows.at(row).fullPath();
+    if (FileShell::isServerPage(path)) {
+        m_ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
+                     QStringLiteral("Please upload the file to web server to test the password "
+                                    "protection."));
+        return;
+    }
+    FileShell(m_ui, this).OpenFile(path);
+}
+
+void TFormMain::MILockedEditClick() {
+    const int row = selectedLockedRow();
+    if (row < 0) return;
+    const QString path = m_lockedRows.at(row).fullPath();
+    FileShell shell(m_ui, this);
+    if (FileShell::isServerPage(path)) {
+        shell.EditInNotepad(path);
+    } else {
+        shell.EditWithEditor(path);
+    }
+}
+
+void TFormMain::MILockedPropertiesClick() {
+    const int row = selectedLockedRow();
+    if (row < 0) return;
+    FileShell(m_ui, this).ShowFileProperties(m_lockedRows.at(row).fullPath());
+}
+
+void TFormMain::MILockedRestoreClick() {
+    if (JobGuard::jobRunning() || !m_lockMode) return;
+    const int row = selectedLockedRow();
+    if (row < 0) return;
+    UnlockSelectedRow(m_lockedRows, row, m_ui);
+    refreshLockedView();
+}
+
+void TFormMain::MILockedRestoreallfilesClick() {
+    if (JobGuard::jobRunning() || !m_lockMode) return;
+    UnlockAllRows(m_lockedRows, m_ui);
+    refreshLockedView();
+}
+
+void TFormMain::LvwFileShowContextPopup(const QPoint& position) {
+    FinishStep* step = PnlStep5;
+    const bool selected = selectedLockedRow() >= 0;
+    for (QAction* item : {step->MILockedOpen, step->MILockedEdit, step->MILockedProperties,
+                          step->MILockedRestore}) {
+        item->setEnabled(selected);
+    }
+    step->MILockedRestore->setVisible(m_lockMode);
+    step->MILockedRestoreallfiles->setVisible(m_lockMode);
+    step->PopupMenuLockedFile->popup(step->LvwFileShow->viewport()->mapToGlobal(position));
+}
+
+}  // namespace selvane

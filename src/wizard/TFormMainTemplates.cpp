@@ -1,0 +1,109 @@
+// Step 4: the two lists of login templates.
+#include "wizard/TFormMain.h"
+
+#include "store/OptionsModel.h"
+#include "store/TemplateIni.h"
+#include "wizard/StyleStep.h"
+#include "wizard/TFormTemplateFile.h"
+#include "wizard/WizardInteraction.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QUrl>
+
+namespace selvane {
+
+void TFormMain::connectTemplates() {
+    for (const bool single : {true, false}) {
+        StyleStep::TemplatePage& page = PnlStep4->page(single);
+        TemplateList& list = m_templates->forMode(single);
+        page.list->setModel(&list);
+        page.list->setColumnWidth(TemplateList::NameColumn, 100);
+        page.list->header()->setSectionResizeMode(TemplateList::FileColumn,
+                                                  QHeaderView::ResizeToContents);
+
+        connect(page.add, &QPushButton::clicked, this, [this, single] { templateAdd(single); });
+        connect(page.edit, &QPushButton::clicked, this, [this, single] { templateEdit(single); });
+        connect(page.del, &QPushButton::clicked, this, [this, single] { templateDelete(single); });
+        connect(page.preview, &QPushButton::clicked, this,
+                [this, single] { templatePreview(single); });
+        connect(page.menuAdd, &QAction::triggered, this, [this, single] { templateAdd(single); });
+        connect(page.menuEdit, &QAction::triggered, this, [this, single] { templateEdit(single); });
+        connect(page.menuPreview, &QAction::triggered, this,
+                [this, single] { templatePreview(single); });
+        connect(page.menuDelete, &QAction::triggered, this,
+                [this, single] { templateDelete(single); });
+        connect(page.list, &QAbstractItemView::doubleClicked, this,
+                [this, single] { templateEdit(single); });
+
+        // The chosen row of the list and the selected row of the view are one.
+        QTreeView* view = page.list;
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, &list,
+                [&list](const QModelIndex& current) {
+                    if (current.isValid()) list.setSelectedRow(current.row());
+                });
+        auto showChosen = [view, &list](int row) {
+            if (row < 0) {
+                view->selectionModel()->clearSelection();
+                return;
+            }
+            const QModelIndex index = list.index(row, 0);
+            if (view->selectionModel()->currentIndex().row() != row ||
+                !view->selectionModel()->isRowSelected(row)) {
+                view->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+        };
+        connect(&list, &TemplateList::selectedRowChanged, view, showChosen);
+        showChosen(list.selectedRow());
+    }
+
+    // Only the list of the current password mode shows.
+    auto followMode = [this] { PnlStep4->showMode(m_options->lock().SingleMode); };
+    connect(m_options, &OptionsModel::changed, this, followMode);
+    followMode();
+}
+
+void TFormMain::templateAdd(bool singleMode) {
+    TFormTemplateFile& dialog = *TemplateFile;
+    dialog.prepare(singleMode ? QStringLiteral("Add login file template for single-user protection")
+                              : QStringLiteral("Add login file template for multi-user protection"),
+                   QString(), QString());
+    if (m_ui.execDialog(dialog) != QDialog::Accepted) return;
+    TemplateList& list = m_templates->forMode(singleMode);
+    if (list.addTemplate(dialog.EditName->text(), dialog.EditFile->text(), m_ui)) {
+        PnlStep4->page(singleMode).list->setFocus();
+    }
+}
+
+void TFormMain::templateEdit(bool singleMode) {
+    TemplateList& list = m_templates->forMode(singleMode);
+    const int row = list.selectedRow();
+    if (row < 0) return;
+    TFormTemplateFile& dialog = *TemplateFile;
+    const TemplateEntry entry = list.entries().at(row);
+    dialog.prepare(singleMode
+                       ? QStringLiteral("Edit login file template for single-user protection")
+                       : QStringLiteral("Edit login file template for multi-user protection"),
+                   entry.name, entry.file);
+    if (m_ui.execDialog(dialog) != QDialog::Accepted) return;
+    list.editTemplate(row, dialog.EditName->text(), dialog.EditFile->text(), m_ui);
+}
+
+void TFormMain::templateDelete(bool singleMode) {
+    m_templates->forMode(singleMode).removeSelected(m_ui);
+}
+
+void TFormMain::templatePreview(bool singleMode) {
+    TemplateList& list = m_templates->forMode(singleMode);
+    const QString path = list.selectedTemplatePath();
+    if (path.isEmpty()) return;
+    m_ui.openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace selvane
