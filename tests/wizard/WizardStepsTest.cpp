@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -393,11 +395,67 @@ TEST_F(WizardStepsTest, TemplateListsRefuseBadChangesAndLastToTheNextStart) {
     ASSERT_EQ(ui.openedUrls.size(), 1);
     EXPECT_EQ(ui.openedUrls[0].toLocalFile(), mine);
 
+    // A name is renamed in place.
+    const QModelIndex first = multi.index(0, TemplateList::NameColumn);
+    step.LvwMulti->setCurrentIndex(first);
+    step.LvwMulti->edit(first);
+    auto* editor = step.LvwMulti->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    typeInto(editor, QStringLiteral("Renamed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(multi.entries()[0].name, QStringLiteral("Renamed"));
+
     window->close();
     window.reset();
     open();
     ASSERT_EQ(window->templates().multi().count(), 2);
+    EXPECT_EQ(window->templates().multi().entries()[0].name, QStringLiteral("Renamed"));
     EXPECT_EQ(window->templates().multi().entries()[1].name, QStringLiteral("Mine"));
+}
+
+TEST_F(WizardStepsTest, PopupMenusFollowTheSelectionAndThePath) {
+    openSingle("secret");
+    addFolder(site);
+    lock();
+    FinishStep& step = *window->PnlStep5;
+    auto popUp = [&] {
+        window->LvwFileShowContextPopup(QPoint(4, 4));
+        step.PopupMenuLockedFile->hide();
+    };
+    lockedView().clearSelection();
+    lockedView().setCurrentItem(nullptr);
+    popUp();
+    EXPECT_FALSE(step.MILockedOpen->isEnabled());
+    EXPECT_FALSE(step.MILockedRestore->isEnabled());
+    EXPECT_TRUE(step.MILockedRestoreallfiles->isVisible());
+
+    selectLocked(QStringLiteral("a.html"));
+    popUp();
+    EXPECT_TRUE(step.MILockedOpen->isEnabled());
+    EXPECT_TRUE(step.MILockedRestore->isEnabled());
+    step.MILockedRestore->trigger();
+    EXPECT_EQ(lockedView().topLevelItemCount(), 2);
+    EXPECT_EQ(readAll(work.filePath(QStringLiteral("site/a.html"))), pages[0].second);
+
+    window->ShowStep(1);
+    clickOn(window->PnlStep1->RdoRestore);
+    popUp();
+    EXPECT_FALSE(step.MILockedRestore->isVisible());
+    EXPECT_FALSE(step.MILockedRestoreallfiles->isVisible());
+
+    // A double-click on the file list shows the file's properties.
+    QString shownName;
+    ui.dialogScripts.append([&](QDialog& dialog) {
+        shownName = dynamic_cast<TFormFileProperties&>(dialog).LblName->text();
+        return int(QDialog::Accepted);
+    });
+    QTreeView& files = *window->PnlStep1->LvwFileList;
+    QApplication::processEvents();
+    const QRect row = files.visualRect(window->fileList().index(1, 0));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(files.viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(shownName, QStringLiteral("b.htm"));
 }
 
 }  // namespace
