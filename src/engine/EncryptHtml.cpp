@@ -8,7 +8,9 @@
 #include "engine/OptionScripts.h"
 #include "engine/PageDecoding.h"
 #include "engine/PasswordCode.h"
+#include "engine/StandaloneLogin.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -145,6 +147,12 @@ QByteArray referencesForHighBytes(const QByteArray& text) {
     }
     return out;
 }
+
+// The separate content file of a stand-alone login.
+struct ContentFile {
+    QString path;
+    QByteArray bytes;
+};
 
 struct PageText {
     QByteArray text;
@@ -315,11 +323,23 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
 
     const std::function<void()> keepResponsive = [&interaction] { interaction.keepResponsive(); };
 
-    // The content: the text the page shows once it is unlocked. Stand-alone
-    // login would put a separate content file beside the page here and encrypt
-    // a redirect page instead (UsesStandaloneLogin); until that step exists the
-    // page text itself is the content.
+    // The content: the text the page shows once it is unlocked. With a
+    // stand-alone login the page's own bytes go into a content file beside it
+    // (written just before the page) and the content is a redirect page to it.
     QByteArray content = page->text;
+    std::optional<ContentFile> contentFile;
+    if (UsesStandaloneLogin(settings, pagePath)) {
+        const Result<QByteArray> pageBytes = readWholeFile(pagePath);
+        if (!pageBytes) {
+            showError(interaction, cantLockMessage(pagePath));
+            return false;
+        }
+        const QFileInfo pageInfo(pagePath);
+        const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
+        contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
+                                  ContentFileText(*pageBytes, pageInfo.fileName())};
+        content = RedirectPage(name);
+    }
     if (settings.Yahoo) {
         for (const char* notice : kYahooNotices) removeFirst(content, notice);
     }
@@ -378,7 +398,27 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         }
     }
 
-    if (isReadOnly(pagePath) || !writeFileAtomically(pagePath, lockedPage).ok()) {
+    if (isReadOnly(pagePath)) {
+        showError(interaction, cantLockMessage(pagePath));
+        return false;
+    }
+
+    // The content file goes first: a locked page whose content file is missing
+    // would open to nothing. If the page then cannot be written, a content file
+    // this call created is taken away again, so no unprotected copy is left
+    // beside a page that is not locked.
+    bool contentFileIsNew = false;
+    if (contentFile) {
+        contentFileIsNew = !QFileInfo::exists(contentFile->path);
+        const Result<void> written = writeFileAtomically(contentFile->path, contentFile->bytes);
+        if (!written) {
+            reportNotLocked(interaction, pagePath, written.errorMessage());
+            return false;
+        }
+    }
+
+    if (!writeFileAtomically(pagePath, lockedPage).ok()) {
+        if (contentFileIsNew) QFile::remove(contentFile->path);
         showError(interaction, cantLockMessage(pagePath));
         return false;
     }

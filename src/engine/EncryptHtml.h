@@ -30,16 +30,15 @@ struct HtmlPageRequest {
 // file is as it was (except after a restore from its backup, which the user
 // asked for). Sets job.cancelled when the user cancels the question.
 //
-// Stand-alone login (StandaloneLogin, ".shtm" and ".shtml" pages), which keeps
-// the content in a file of its own, is not part of this engine yet: such pages
-// are locked with their content inside, like any other page. See
-// UsesStandaloneLogin.
+// With a stand-alone login (UsesStandaloneLogin) the page's bytes go into a
+// content file beside it and the page encrypts a redirect page to that file;
+// the content file is written before the page, and a failure to write it is
+// reported and leaves the page unlocked.
 bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
                      LockJobState& job, UserInteraction& interaction);
 
-// Whether a page is meant to get a stand-alone login (a separate content file
-// and a redirect page as encrypted content). The step that writes the content
-// file is not built yet.
+// Whether a page gets a stand-alone login: under StandaloneLogin, and always
+// for ".shtm" and ".shtml" pages.
 bool UsesStandaloneLogin(const LockSettings& settings, const QString& pagePath);
 
 // Whether a decoded page is locked already: it begins or ends with the page

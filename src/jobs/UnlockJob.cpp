@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "engine/Backup.h"
+#include "engine/StandaloneLogin.h"
 #include "jobs/JobGuard.h"
 
 #include <QFile>
@@ -21,6 +22,9 @@ Result<void> UnlockPage(const QString& pagePath, const QString& backupPath) {
         return restored;
     }
     QFile::remove(backupPath);  // a backup that stays does no harm
+    // The page is whole again: content files of its stand-alone logins would
+    // only leave its unprotected text on the server.
+    RemoveStandaloneContentFiles(pagePath);
     return {};
 }
 

@@ -11,6 +11,7 @@ namespace selvane {
 // Puts a page back from its backup copy: the backup is written over the page
 // through an atomic replace, and deleted only once the page is safely written.
 // The errors carry the texts the user is shown. A failure changes nothing on disk.
+// After a restore the page's stand-alone content files are deleted as well.
 Result<void> UnlockPage(const QString& pagePath, const QString& backupPath);
 
 struct UnlockJobResult {

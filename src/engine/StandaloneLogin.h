@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace selvane {
+
+// A page with a stand-alone login keeps its text in a content file beside it;
+// the locked page encrypts only a redirect page that sets the cookie
+// "qorvverify" and loads the content file, and the content file sends every
+// visitor without that cookie back to the locked page.
+
+// The number and identifier that every content file name of one program run
+// carries. Only they hide the address of the content files, so they come from
+// the system's secure random source.
+struct StandaloneRunValues {
+    QByteArray number;      // decimal
+    QByteArray identifier;  // 12 letters and digits, never "y" or "z"
+};
+
+// The values of this program run: drawn at the first call, the same afterwards.
+const StandaloneRunValues& StandaloneRunValuesOfThisRun();
+
+// The values from a source of non-negative 31-bit draws: two draws for the
+// number, then one draw for each character of the identifier.
+StandaloneRunValues DrawStandaloneRunValues(const std::function<quint32()>& draw);
+
+// "<base>_lockcontent_<number><identifier><.ext>", the base being the page's
+// file name cut before its last "." and the extension lowercased.
+QString ContentFileName(const QString& pageFileName, const StandaloneRunValues& run);
+
+// The script in front of the content file's "</head>": without the cookie the
+// browser goes to the locked page.
+QByteArray ContentGuardScript(const QString& pageFileName);
+
+// The content file: the page file's bytes with the guard script in front of the
+// first "</head>", or at the beginning when there is none. An 8-bit or UTF-8
+// page ends at its first zero byte; a UTF-16 page is kept whole and gets the
+// script in its own encoding.
+QByteArray ContentFileText(const QByteArray& pageFileBytes, const QString& pageFileName);
+
+// What the locked page encrypts instead of its text: sets the cookie and loads
+// the content file (with the address's query string), with a link to it for
+// browsers that do not follow.
+QByteArray RedirectPage(const QString& contentFileName);
+
+// After a page was put back from its backup: deletes the content files that
+// stand-alone logins of that page left in its folder, in any program run. A
+// file is deleted only when its name has the form ContentFileName gives (or the
+// "<base>_lockcontent<.ext>" of older releases) and it carries the guard script
+// for this page, so files of the user are never touched. Returns the paths
+// deleted.
+QStringList RemoveStandaloneContentFiles(const QString& pagePath);
+
+}  // namespace selvane
