@@ -72,6 +72,16 @@ LockSettings settingsFrom(const QJsonObject& json) {
     flag("CopyHead", s.CopyHead);
     flag("DisableRememberUser", s.DisableRememberUser);
     flag("DisableRememberPass", s.DisableRememberPass);
+    flag("Print", s.Print);
+    flag("Offline", s.Offline);
+    flag("Refer", s.Refer);
+    text("EdtRefer", s.EdtRefer);
+    flag("BlankOrRedirectTo", s.BlankOrRedirectTo);
+    text("EdtRedirectTo", s.EdtRedirectTo);
+    flag("Refresh", s.Refresh);
+    flag("StopLoading", s.StopLoading);
+    flag("Yahoo", s.Yahoo);
+    flag("StandaloneLogin", s.StandaloneLogin);
     // The restrictions would get in the way of driving the page.
     s.RightClick = json.value(QLatin1String("RightClick")).toBool(false);
     s.TextSelection = json.value(QLatin1String("TextSelection")).toBool(false);
