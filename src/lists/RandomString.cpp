@@ -1,6 +1,7 @@
 #include "lists/RandomString.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 namespace selvane {
 
@@ -74,7 +75,18 @@ QByteArray RandomString(int length, int chars, int letterCase) {
 }
 
 QByteArray drawMasterPassword() {
-    return RandomString(kMasterPasswordLength, RandomCharsAny, RandomCaseAny);
+    // The master password is the key of every page of a multi-user job, so it
+    // comes from the system's secure generator, not from the seeded one that
+    // makes suggestions: a clock seed could be guessed and the pages opened
+    // without any user's password.
+    constexpr char kLettersAndDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QRandomGenerator* secure = QRandomGenerator::system();
+    QByteArray password(kMasterPasswordLength, Qt::Uninitialized);
+    for (char& c : password) {
+        c = kLettersAndDigits[secure->bounded(static_cast<quint32>(sizeof kLettersAndDigits - 1))];
+    }
+    return password;
 }
 
 }  // namespace selvane

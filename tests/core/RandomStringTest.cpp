@@ -104,4 +104,13 @@ TEST(MasterPassword, IsTwentyLettersAndDigitsAndNewEachTime) {
     EXPECT_NE(first, second);
 }
 
+TEST(MasterPassword, DoesNotFollowTheSeededGenerator) {
+    // The seed of the suggestion generator comes from the clock; the key of a
+    // job's pages must not be derivable from it.
+    processRandom().seed(99);
+    const QByteArray first = drawMasterPassword();
+    processRandom().seed(99);
+    EXPECT_NE(drawMasterPassword(), first);
+}
+
 }  // namespace
