@@ -2,6 +2,7 @@
 
 #include "store/OptionsModel.h"
 #include "wizard/FilesStep.h"
+#include "wizard/MorePasswordsPanel.h"
 #include "wizard/TFormAboutBox.h"
 #include "wizard/TFormAddFolder.h"
 #include "wizard/TFormAdvancedStep3.h"
@@ -10,7 +11,12 @@
 #include "wizard/TFormQueryLock.h"
 #include "wizard/TFormQueryRestore.h"
 #include "wizard/TFormTemplateFile.h"
+#include "wizard/TFormAutoCreate.h"
+#include "wizard/TFormFindUser.h"
 #include "wizard/TFormMain.h"
+#include "wizard/TFormPassword.h"
+#include "wizard/TFormUserPassword.h"
+#include "wizard/UserListPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,6 +107,24 @@ QStringList renderScreenshots(TFormMain& window, const QString& folder, QString*
         TFormFileProperties properties(&window);
         properties.showFile(window.installFolder().templateIni());
         shoot(properties, QStringLiteral("file-properties.png"));
+    }
+
+    if (auto* users = window.findChild<UserListPanel*>()) {
+        TFormUserPassword& user = *users->FormUserPassword;
+        user.setWindowTitle(QStringLiteral("Add User"));
+        user.setUser(TUserList{"ann", "Xk4pQ7", "ann@example.com", "Ann Example", {}});
+        shoot(user, QStringLiteral("user-password.png"));
+        user.hide();
+        users->FormAutoCreate->loadFrom(window.options().options().autoCreate);
+        shoot(*users->FormAutoCreate, QStringLiteral("auto-create.png"));
+        users->FormAutoCreate->hide();
+        shoot(*users->FormFindUser, QStringLiteral("find-user.png"));
+        users->FormFindUser->hide();
+    }
+    if (auto* more = window.findChild<MorePasswordsPanel*>()) {
+        more->FormPassword->reset();
+        shoot(*more->FormPassword, QStringLiteral("password.png"));
+        more->FormPassword->hide();
     }
 
     if (error && !error->isEmpty()) return {};

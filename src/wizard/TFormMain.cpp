@@ -10,6 +10,7 @@
 #include "store/TemplateIni.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
+#include "wizard/MorePasswordsPanel.h"
 #include "wizard/OptionsStep.h"
 #include "wizard/PasswordStep.h"
 #include "wizard/StepPicture.h"
@@ -20,6 +21,7 @@
 #include "wizard/TFormQueryLock.h"
 #include "wizard/TFormQueryRestore.h"
 #include "wizard/TFormTemplateFile.h"
+#include "wizard/UserListPanel.h"
 #include "wizard/WelcomeStep.h"
 #include "wizard/WizardInteraction.h"
 
@@ -87,6 +89,14 @@ void TFormMain::startUp() {
     AdvancedStep3->loadFrom(m_options->lock());
     connect(AboutBox, &TFormAboutBox::helpRequested, this, &TFormMain::openHelp);
     connect(AdvancedStep3, &TFormAdvancedStep3::helpRequested, this, &TFormMain::openHelp);
+
+    // The users of multi-user mode and the further passwords of single-password
+    // mode, with their dialogs.
+    auto* users =
+        new UserListPanel(*m_users, *m_options, *m_project, m_ui, PnlStep2->PnlUserPassword);
+    PnlStep2->UserListArea->addWidget(users);
+    auto* morePasswords = new MorePasswordsPanel(*m_options, m_ui, PnlStep2->PnlSinglePassword);
+    PnlStep2->ExtraPasswordArea->addWidget(morePasswords);
 }
 
 void TFormMain::buildWindow() {

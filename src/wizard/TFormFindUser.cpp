@@ -1,0 +1,116 @@
+#include "wizard/TFormFindUser.h"
+
+#include "base/UserInteraction.h"
+#include "lists/UserList.h"
+#include "wizard/StepCommon.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace selvane {
+
+TFormFindUser::TFormFindUser(UserList& users, QTableView& view, UserInteraction& ui,
+                             QWidget* parent)
+    : QDialog(parent), m_users(users), m_view(view), m_ui(ui) {
+    setObjectName(QStringLiteral("TFormFindUser"));
+    setWindowTitle(QStringLiteral("Find user"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    setModal(false);
+
+    LblTextToFind = makeLabel(QStringLiteral("Text to find:"), QStringLiteral("LblTextToFind"), this);
+    EditTextToFind = new QLineEdit(this);
+    EditTextToFind->setObjectName(QStringLiteral("EditTextToFind"));
+    LblTextToFind->setBuddy(EditTextToFind);
+    BtnFindNext = new QPushButton(QStringLiteral("Find next"), this);
+    BtnFindNext->setObjectName(QStringLiteral("BtnFindNext"));
+    BtnFindNext->setDefault(true);
+    BtnFindNext->setEnabled(false);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    RdoDirection = new QGroupBox(QStringLiteral("Direction"), this);
+    RdoDirection->setObjectName(QStringLiteral("RdoDirection"));
+    ChkCaseSensitive = new QCheckBox(QStringLiteral("Case sensitive"), this);
+    ChkCaseSensitive->setObjectName(QStringLiteral("ChkCaseSensitive"));
+    RdoUp = new QRadioButton(QStringLiteral("Up"), RdoDirection);
+    RdoUp->setObjectName(QStringLiteral("RdoUp"));
+    RdoDown = new QRadioButton(QStringLiteral("Down"), RdoDirection);
+    RdoDown->setObjectName(QStringLiteral("RdoDown"));
+    RdoDown->setChecked(true);
+    LblFieldToFind = makeLabel(QStringLiteral("Field to find:"), QStringLiteral("LblFieldToFind"), this);
+    CmbFieldToFind = new QComboBox(this);
+    CmbFieldToFind->setObjectName(QStringLiteral("CmbFieldToFind"));
+    CmbFieldToFind->addItems({QStringLiteral("All fields"), QStringLiteral("User"),
+                              QStringLiteral("Password"), QStringLiteral("Email"),
+                              QStringLiteral("Full name"), QStringLiteral("Notes")});
+    LblFieldToFind->setBuddy(CmbFieldToFind);
+
+    auto* directions = new QHBoxLayout(RdoDirection);
+    directions->addWidget(RdoUp);
+    directions->addWidget(RdoDown);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(LblTextToFind, 0, 0);
+    grid->addWidget(EditTextToFind, 0, 1, 1, 2);
+    grid->addWidget(BtnFindNext, 0, 3);
+    grid->addWidget(LblFieldToFind, 1, 0);
+    grid->addWidget(CmbFieldToFind, 1, 1);
+    grid->addWidget(BtnCancel, 1, 3);
+    grid->addWidget(ChkCaseSensitive, 2, 0, 1, 2, Qt::AlignBottom);
+    grid->addWidget(RdoDirection, 2, 2, 1, 2);
+    EditTextToFind->setMinimumWidth(EditTextToFind->fontMetrics().averageCharWidth() * 26);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(EditTextToFind, &QLineEdit::textChanged, this, &TFormFindUser::EditTextToFindChange);
+    connect(BtnFindNext, &QPushButton::clicked, this, &TFormFindUser::BtnFindNextClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFormFindUser::BtnCancelClick);
+}
+
+void TFormFindUser::openAt(int selectedRow) {
+    m_finder.open(selectedRow);
+    show();
+    raise();
+    activateWindow();
+}
+
+FindQuery TFormFindUser::query() const {
+    FindQuery q;
+    q.text = typedText(EditTextToFind->text());
+    q.field = static_cast<FindField>(qMax(CmbFieldToFind->currentIndex(), 0));
+    q.caseSensitive = ChkCaseSensitive->isChecked();
+    q.down = !RdoUp->isChecked();
+    return q;
+}
+
+void TFormFindUser::EditTextToFindChange() {
+    BtnFindNext->setEnabled(UserFinder::canSearch(typedText(EditTextToFind->text())));
+}
+
+void TFormFindUser::BtnFindNextClick() {
+    const int row = m_finder.findNext(m_users.users(), query(), m_ui);
+    if (row < 0) return;
+    m_view.setFocus();
+    m_view.selectionModel()->setCurrentIndex(
+        m_users.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view.scrollTo(m_users.index(row, 0));
+    m_view.viewport()->update();
+}
+
+void TFormFindUser::BtnCancelClick() {
+    hide();
+}
+
+}  // namespace selvane

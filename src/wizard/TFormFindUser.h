@@ -1,0 +1,60 @@
+#pragma once
+
+#include "lists/FindUser.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace selvane {
+
+class UserInteraction;
+class UserList;
+
+// "Find user": a small window beside the main window that searches the rows
+// of the user list and selects the row found. It stays open (and keeps its
+// texts) until Cancel.
+class TFormFindUser : public QDialog {
+    Q_OBJECT
+
+public:
+    TFormFindUser(UserList& users, QTableView& view, UserInteraction& ui,
+                  QWidget* parent = nullptr);
+
+    // Shows the window without blocking; the next search starts at this row
+    // (-1: none selected, the first row).
+    void openAt(int selectedRow);
+    FindQuery query() const;
+    int FindPosition() const { return m_finder.position(); }
+
+    QLabel* LblTextToFind;
+    QLineEdit* EditTextToFind;
+    QPushButton* BtnFindNext;
+    QPushButton* BtnCancel;
+    QGroupBox* RdoDirection;
+    QCheckBox* ChkCaseSensitive;
+    QRadioButton* RdoUp;
+    QRadioButton* RdoDown;
+    QLabel* LblFieldToFind;
+    QComboBox* CmbFieldToFind;
+
+public Q_SLOTS:
+    void EditTextToFindChange();
+    void BtnFindNextClick();
+    void BtnCancelClick();
+
+private:
+    UserList& m_users;
+    QTableView& m_view;
+    UserInteraction& m_ui;
+    UserFinder m_finder;
+};
+
+}  // namespace selvane

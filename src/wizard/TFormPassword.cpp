@@ -1,0 +1,81 @@
+#include "wizard/TFormPassword.h"
+
+#include "store/IniFile.h"
+#include "wizard/StepCommon.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace selvane {
+
+TFormPassword::TFormPassword(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFormPassword"));
+    setWindowTitle(QStringLiteral("Add password"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    BtnOk = new QPushButton(QStringLiteral("Ok"), this);
+    BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnOk->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    LblPassword = makeLabel(QStringLiteral("Password:"), QStringLiteral("LblPassword"), this);
+    LblDescription =
+        makeLabel(QStringLiteral("Description:"), QStringLiteral("LblDescription"), this);
+    EditDescription = new QLineEdit(this);
+    EditDescription->setObjectName(QStringLiteral("EditDescription"));
+    EditPassword = new QLineEdit(this);
+    EditPassword->setObjectName(QStringLiteral("EditPassword"));
+    LblPassword->setBuddy(EditPassword);
+    LblDescription->setBuddy(EditDescription);
+    EditPassword->setMinimumWidth(EditPassword->fontMetrics().averageCharWidth() * 30);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(LblPassword, 0, 0, Qt::AlignRight);
+    grid->addWidget(EditPassword, 0, 1);
+    grid->addWidget(LblDescription, 1, 0, Qt::AlignRight);
+    grid->addWidget(EditDescription, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOk);
+    buttons->addWidget(BtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(Bevel1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(EditPassword, &QLineEdit::textChanged, this, &TFormPassword::EditPasswordChange);
+    reset();
+}
+
+void TFormPassword::reset() {
+    EditPassword->clear();
+    EditDescription->clear();
+    BtnOk->setEnabled(false);
+}
+
+QByteArray TFormPassword::password() const {
+    return typedText(EditPassword->text());
+}
+
+QByteArray TFormPassword::description() const {
+    return typedText(EditDescription->text());
+}
+
+void TFormPassword::EditPasswordChange() {
+    if (!trimBlanks(password()).isEmpty()) BtnOk->setEnabled(true);
+}
+
+}  // namespace selvane

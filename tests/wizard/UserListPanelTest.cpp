@@ -1,0 +1,274 @@
+#include "WizardFixture.h"
+
+#include "lists/UserList.h"
+#include "store/OptionsModel.h"
+#include "store/ProjectState.h"
+#include "wizard/PasswordStep.h"
+#include "wizard/TFormUserPassword.h"
+#include "wizard/UserListPanel.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace selvane::testing {
+namespace {
+
+class UserListPanelTest : public WizardFixture {
+protected:
+    UserListPanel& openMultiUser() {
+        TFormMain& w = open();
+        w.ShowStep(2);
+        w.PnlStep2->RdoUserPassword->click();
+        panel = w.findChild<UserListPanel*>();
+        EXPECT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        w.project().setModified(false);
+        return *panel;
+    }
+
+    // Queues the user dialog: the texts typed, then OK (when enabled) or Cancel.
+    void answerUserDialog(const QString& user, const QString& password, bool ok = true,
+                          const QString& email = {}, const QString& notes = {}) {
+        ui.dialogScripts.append([=, this](QDialog& dialog) {
+            auto& form = dynamic_cast<TFormUserPassword&>(dialog);
+            typeInto(form.EdtUser, user);
+            typeInto(form.EdtPassword, password);
+            typeInto(form.EdtEmail, email);
+            form.MemoNotes->setPlainText(notes);
+            shownTitles.append(form.windowTitle());
+            okEnabled.append(form.BtnOk->isEnabled());
+            if (!ok || !form.BtnOk->isEnabled()) return int(QDialog::Rejected);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    QStringList names() const {
+        QStringList result;
+        for (const TUserList& user : window->userList().users()) {
+            result.append(QString::fromLatin1(user.User + '/' + user.Password));
+        }
+        return result;
+    }
+
+    QString lastMessage() const {
+        return ui.said.messages.isEmpty() ? QString() : ui.said.messages.constLast().text;
+    }
+
+    // Selects one row as a click on it does.
+    void selectRow(int row) const {
+        panel->LvwUserList->selectionModel()->setCurrentIndex(
+            window->userList().index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    UserListPanel* panel = nullptr;
+    QStringList shownTitles;
+    QList<bool> okEnabled;
+};
+
+const QString kDuplicateAnn =
+    QStringLiteral("The User \"ann\" with same password has existed!");
+
+TEST_F(UserListPanelTest, AddRefusesTheSameUserWithTheSamePasswordOnly) {
+    UserListPanel& p = openMultiUser();
+    EXPECT_EQ(p.TbnAddUser->text(), QStringLiteral("Add user"));
+
+    answerUserDialog(QStringLiteral("  ann "), QStringLiteral("secret"));
+    p.TbnAddUser->click();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("ann/secret")});
+    EXPECT_TRUE(window->project().isModified());
+    EXPECT_EQ(p.selectedRow(), 0);
+    EXPECT_EQ(shownTitles, QStringList{QStringLiteral("Add User")});
+
+    // Same name and password: refused, but OK still counts as a change.
+    window->project().setModified(false);
+    answerUserDialog(QStringLiteral("ann"), QStringLiteral(" secret"));
+    p.MIAdduser->trigger();
+    EXPECT_EQ(lastMessage(), kDuplicateAnn);
+    EXPECT_EQ(ui.said.messages.constLast().icon, MessageIcon::Error);
+    EXPECT_EQ(window->userList().count(), 1);
+    EXPECT_TRUE(window->project().isModified());
+
+    // Another password or another letter case is a different user.
+    answerUserDialog(QStringLiteral("ann"), QStringLiteral("other"));
+    p.TbnAddUser->click();
+    answerUserDialog(QStringLiteral("Ann"), QStringLiteral("secret"));
+    p.TbnAddUser->click();
+    EXPECT_EQ(window->userList().count(), 3);
+    EXPECT_EQ(ui.said.messages.size(), 1);
+    EXPECT_TRUE(names().contains(QStringLiteral("Ann/secret")));
+    EXPECT_EQ(names().count(QStringLiteral("ann/other")), 1);
+
+    // Cancel adds nothing and is no change.
+    window->project().setModified(false);
+    answerUserDialog(QStringLiteral("bob"), QStringLiteral("pw"), false);
+    p.TbnAddUser->click();
+    EXPECT_EQ(window->userList().count(), 3);
+    EXPECT_FALSE(window->project().isModified());
+}
+
+TEST_F(UserListPanelTest, OkStaysDisabledWhileUserOrPasswordIsBlank) {
+    UserListPanel& p = openMultiUser();
+    TFormUserPassword& form = *p.FormUserPassword;
+    struct Case {
+        const char* user;
+        const char* password;
+        bool ok;
+    };
+    const Case cases[] = {{"", "", false},      {"ann", "", false},  {"", "pw", false},
+                          {"   ", "pw", false}, {"ann", "  ", false}, {" ann ", " pw ", true}};
+    for (const Case& c : cases) {
+        form.setUser(TUserList{});
+        typeInto(form.EdtUser, QString::fromLatin1(c.user));
+        typeInto(form.EdtPassword, QString::fromLatin1(c.password));
+        EXPECT_EQ(form.BtnOk->isEnabled(), c.ok) << c.user << '|' << c.password;
+    }
+
+    // The random password fills the password with six to nine letters and digits.
+    typeInto(form.EdtPassword, QString());
+    form.BtnGeneratePassword->click();
+    EXPECT_TRUE(form.EdtPassword->text().contains(QRegularExpression(QStringLiteral("^[0-9A-Za-z]{6,9}$"))))
+        << form.EdtPassword->text().toStdString();
+    EXPECT_TRUE(form.BtnOk->isEnabled());
+
+    // The e-mail button hands a mailto address to the desktop.
+    typeInto(form.EdtEmail, QStringLiteral("  ann@example.com "));
+    form.BtnEmail->click();
+    ASSERT_EQ(ui.openedUrls.size(), 1);
+    EXPECT_EQ(ui.openedUrls.constFirst().toString(), QStringLiteral("mailto:ann@example.com"));
+}
+
+TEST_F(UserListPanelTest, EditNeedsASelectionAndDoubleClickIsNoChange) {
+    UserListPanel& p = openMultiUser();
+    UserList& users = window->userList();
+    users.InsertUser({"ann", "a1", {}, {}, {}});
+    users.InsertUser({"bob", "b1", {}, {}, {}});
+    users.InsertUser({"zed", "z1", {}, {}, {}});
+
+    p.TbnEditUser->click();
+    ASSERT_EQ(ui.said.messages.size(), 1);
+    EXPECT_EQ(ui.said.messages[0].title, QStringLiteral("Warning"));
+    EXPECT_EQ(ui.said.messages[0].text, QStringLiteral("You should select a user first!"));
+    p.TbnDelUser->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("You should select a user first!"));
+    EXPECT_EQ(users.count(), 3);
+
+    // A double-click without a selection does nothing at all.
+    p.LvwUserListDblClick();
+    EXPECT_TRUE(ui.dialogsShown.isEmpty());
+    EXPECT_EQ(ui.said.messages.size(), 2);
+    EXPECT_FALSE(window->project().isModified());
+
+    // Double-click on zed renames it in place: no change of the project.
+    answerUserDialog(QStringLiteral("adam"), QStringLiteral("z1"));
+    selectRow(2);
+    Q_EMIT p.LvwUserList->doubleClicked(users.index(2, 1));
+    EXPECT_EQ(shownTitles, QStringList{QStringLiteral("Edit User")});
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("ann/a1"), QStringLiteral("bob/b1"),
+                                    QStringLiteral("adam/z1")}));
+    EXPECT_FALSE(window->project().isModified());
+
+    // Editing bob into ann/a1 is refused; bob stays as he was.
+    selectRow(1);
+    answerUserDialog(QStringLiteral("ann"), QStringLiteral("a1"));
+    p.MIEdituser->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("The User \"ann\" with same password has existed!"));
+    EXPECT_EQ(users.at(1).User, QByteArray("bob"));
+    EXPECT_FALSE(window->project().isModified());
+
+    // A real edit through the button is a change, notes kept with CR LF.
+    selectRow(1);
+    answerUserDialog(QStringLiteral("bob"), QStringLiteral("b2"), true, QStringLiteral("b@x.org"),
+                     QStringLiteral("one\ntwo"));
+    p.TbnEditUser->click();
+    EXPECT_EQ(users.at(1), (TUserList{"bob", "b2", "b@x.org", {}, "one\r\ntwo"}));
+    EXPECT_TRUE(window->project().isModified());
+}
+
+TEST_F(UserListPanelTest, DeleteDeleteAllAndThePopUpMenu) {
+    UserListPanel& p = openMultiUser();
+    UserList& users = window->userList();
+    users.InsertUser({"ann", "a1", {}, {}, {}});
+    users.InsertUser({"bob", "b1", {}, {}, {}});
+
+    p.preparePopupMenu();
+    EXPECT_FALSE(p.MIEdituser->isEnabled());
+    EXPECT_FALSE(p.MIRemoveuser->isEnabled());
+    QStringList items;
+    for (const QAction* action : p.PopupMenuUser->actions()) {
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Edit user"), QStringLiteral("Remove user"),
+                                  QStringLiteral("-"), QStringLiteral("Add user"),
+                                  QStringLiteral("Create random user/password series"),
+                                  QStringLiteral("Remove all users"), QStringLiteral("-"),
+                                  QStringLiteral("Save user/password list"),
+                                  QStringLiteral("Load user/password list"), QStringLiteral("-"),
+                                  QStringLiteral("Cancel")}));
+
+    selectRow(0);
+    p.preparePopupMenu();
+    EXPECT_TRUE(p.MIEdituser->isEnabled());
+    EXPECT_TRUE(p.MIRemoveuser->isEnabled());
+    p.MIRemoveuser->trigger();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("bob/b1")});
+    EXPECT_TRUE(window->project().isModified());
+
+    // Only Yes deletes all.
+    window->project().setModified(false);
+    for (const Reply reply : {Reply::No, Reply::Cancel}) {
+        ui.said.replies = {reply};
+        p.TbnDelAllUser->click();
+        EXPECT_EQ(users.count(), 1);
+    }
+    EXPECT_EQ(lastMessage(), QStringLiteral("Are you really want to delete all users?"));
+    EXPECT_EQ(ui.said.messages.constLast().buttons, MessageButtons::YesNoCancel);
+    EXPECT_FALSE(window->project().isModified());
+    ui.said.replies = {Reply::Yes};
+    p.TbnDelAllUser->click();
+    EXPECT_EQ(users.count(), 0);
+    EXPECT_EQ(p.LvwUserList->model()->rowCount(), 0);
+    EXPECT_TRUE(window->project().isModified());
+}
+
+TEST_F(UserListPanelTest, SaveAndLoadUsersAsCsv) {
+    UserListPanel& p = openMultiUser();
+    UserList& users = window->userList();
+    users.InsertUser({"ann", "a1", {}, {}, "line1\r\nline2"});
+    users.InsertUser({"bob", "b1", {}, {}, {}});
+
+    const QString path = work.filePath(QStringLiteral("users.csv"));
+    ui.saveFileNames = {path};
+    p.TbnSaveUser->click();
+    EXPECT_EQ(ui.fileFilters.constLast(), QStringLiteral("User list files (*.csv)"));
+    EXPECT_EQ(TempDir::read(path),
+              QByteArray("\"ann\",\"a1\",\"\",\"\",\"line1\\r\\nline2\"\r\n\"bob\",\"b1\"\r\n"));
+    EXPECT_FALSE(window->project().isModified());
+
+    // Loading adds to the users present; notes come back with their line break.
+    ui.openFileNames = {path};
+    p.MILoaduserpasswordlist->trigger();
+    EXPECT_EQ(users.count(), 4);
+    EXPECT_EQ(users.at(0).Notes, QByteArray("line1\r\nline2"));
+    EXPECT_EQ(p.LvwUserList->model()->rowCount(), 4);
+    EXPECT_TRUE(window->project().isModified());
+
+    // A save that cannot be written says so, and a cancelled load is no change.
+    ui.saveFileNames = {work.filePath(QStringLiteral("no/such/folder/users.csv"))};
+    p.TbnSaveUser->click();
+    ASSERT_EQ(ui.said.messages.size(), 1);
+    EXPECT_EQ(ui.said.messages[0].icon, MessageIcon::Error);
+    window->project().setModified(false);
+    p.TbnLoadUser->click();
+    EXPECT_FALSE(window->project().isModified());
+    EXPECT_EQ(users.count(), 4);
+}
+
+}  // namespace
+}  // namespace selvane::testing
