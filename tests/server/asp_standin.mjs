@@ -132,13 +132,20 @@ export function pageToScript(page, { form = {}, cookies = {} } = {}) {
 export async function runCscript(scriptPath) {
   const outPath = `${scriptPath}.out`;
   const out = fs.openSync(outPath, 'w');
+  // Wine's own notes (a new prefix being set up, say) go to standard error and
+  // must not mix with what the guard sends.
+  const errPath = `${scriptPath}.err`;
+  const err = fs.openSync(errPath, 'w');
   const winPath = `Z:${path.resolve(scriptPath).replaceAll('/', '\\')}`;
-  const child = spawn(process.env.WINE64, ['cscript', '//nologo', winPath], { stdio: ['ignore', out, out] });
+  const child = spawn(process.env.WINE64, ['cscript', '//nologo', winPath], { stdio: ['ignore', out, err] });
   const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
   await new Promise((resolve) => child.on('exit', resolve));
   clearTimeout(timer);
   fs.closeSync(out);
-  return fs.readFileSync(outPath, 'latin1');
+  fs.closeSync(err);
+  const output = fs.readFileSync(outPath, 'latin1');
+  if (!output.includes('--END--')) return output + fs.readFileSync(errPath, 'latin1');
+  return output;
 }
 
 // Plays one request against a guarded page; returns the body and the cookies.
