@@ -8,10 +8,6 @@
 
 namespace selvane {
 
-// The system's 8-bit code page: its bytes are the character codes the login
-// script sees.
-inline constexpr int kSystemCodePage = 28591;
-
 // Converts bytes of a code page to UTF-16 units, as the platform's conversion
 // does: a byte sequence that is not valid in the code page becomes U+FFFD. Code
 // page -1 is the system's 8-bit code page. A code page that cannot be converted

@@ -98,13 +98,6 @@ QByteArray KeyStream::bytes(qsizetype length) const {
     return out;
 }
 
-void KeyStream::apply(char* data, qsizetype length) const {
-    for (qsizetype n = 0; n < length && n < kChunkSize; ++n) {
-        data[n] = static_cast<char>(static_cast<std::uint8_t>(data[n]) ^
-                                    m_firstChunk[static_cast<std::size_t>(n)]);
-    }
-}
-
 Result<QByteArray> CipherBytes(const QByteArray& key, const QByteArray& data) {
     Result<KeyStream> stream = KeyStream::fromKey(key);
     if (!stream) return stream.error();

@@ -27,8 +27,6 @@ public:
 
     // Stream bytes for data of `length` bytes starting at byte 0.
     QByteArray bytes(qsizetype length) const;
-    // XORs the first data.size() stream bytes into data (at most kChunkSize).
-    void apply(char* data, qsizetype length) const;
 
 private:
     std::array<std::uint8_t, kChunkSize> m_firstChunk{};

@@ -179,10 +179,6 @@ QByteArray WithCrLf(QByteArray text) {
     return text;
 }
 
-QByteArray Trimmed(const QByteArray& text) {
-    return text.trimmed();
-}
-
 // Replaces the first occurrence of `find` in `text`; nothing when it is absent.
 void ReplaceFirst(QByteArray& text, const QByteArray& find, const QByteArray& with) {
     const qsizetype at = text.indexOf(find);
@@ -216,7 +212,7 @@ PROTECT_OPTIONS FillProtectOptions(const LockSettings& settings) {
     if (options.LockMode == LockMode::MultiUser) {
         options.UserChain = &settings.UserChain;
     } else {
-        options.Passwords.append(Trimmed(settings.SinglePassword));
+        options.Passwords.append(settings.SinglePassword.trimmed());
         if (settings.MorePasswords) {
             for (const ExtraPassword& extra : settings.ExtraPasswords) options.Passwords.append(extra.Password);
         }
@@ -224,10 +220,10 @@ PROTECT_OPTIONS FillProtectOptions(const LockSettings& settings) {
     options.ProtectionType = protectionTypeFromIndex(settings.ProtectionType);
     options.CookieDays = settings.CookieDays;
     options.Alert = settings.Alert;
-    options.EdtAlert = Trimmed(settings.EdtAlert);
+    options.EdtAlert = settings.EdtAlert.trimmed();
     options.Redirect = settings.Redirect;
-    options.EdtRedirect = Trimmed(settings.EdtRedirect);
-    options.RedirectTarget = Trimmed(settings.RedirectTarget);
+    options.EdtRedirect = settings.EdtRedirect.trimmed();
+    options.RedirectTarget = settings.RedirectTarget.trimmed();
     if (options.RedirectTarget.isEmpty()) options.RedirectTarget = "_self";
     options.ErrorAttempts = settings.ErrorAttempts;
     options.UserCase = settings.UserCase;

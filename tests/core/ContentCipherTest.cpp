@@ -84,10 +84,12 @@ TEST(CipherBytes, RefusesKeysLongerThanTheStateAndAcceptsTheLongestItCanTake) {
     EXPECT_FALSE(KeyStream::fromKey(QByteArray(257, 'k')).ok());
 }
 
-TEST(CipherBytes, EmptyKeyIsTheIdentitySchedule) {
+TEST(CipherBytes, EmptyKeyLeavesTheIdentityPermutation) {
+    // With S untouched: n=0 gives S[0]=0; n=1 swaps S[1] with itself, gives S[2]=2;
+    // n=2 swaps S[2] and S[3], gives S[3+2]=5.
     const Result<QByteArray> out = CipherBytes({}, QByteArray(3, '\0'));
     ASSERT_TRUE(out.ok());
-    EXPECT_EQ(out->size(), 3);
+    EXPECT_EQ(*out, QByteArray("\x00\x02\x05", 3));
 }
 
 struct LayoutCase {
