@@ -5,10 +5,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import {
+  launchChromium, loginFormShown, openPage, rendered, serveFolder, submitLogin, waitUnlocked,
+  withContext as withBrowserContext,
+} from './harness.mjs';
 
 const [lockPagesProgram, installFolder] = process.argv.slice(2);
 const singleTemplate = path.join(installFolder, 'style', 'singleuser', 'classic.htm');
@@ -169,22 +171,8 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'jobs.json'), JSON.stringify(jobs));
   lockResults = JSON.parse(execFileSync(lockPagesProgram, [path.join(root, 'jobs.json')], { maxBuffer: 64 * 1024 * 1024 }).toString());
 
-  server = http.createServer((request, response) => {
-    const file = path.join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html', 'Cache-Control': 'no-store' });
-    response.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  ({ server, origin } = await serveFolder(root));
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -193,45 +181,15 @@ after(async () => {
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
-async function open(context, url) {
-  const page = await context.newPage();
-  const dialogs = [];
-  page.on('dialog', async (dialog) => {
-    dialogs.push(dialog.message());
-    await dialog.accept();
-  });
-  await page.goto(origin + url);
-  return { page, dialogs };
-}
-
-async function submit(page, password, user) {
-  if (user !== undefined) await page.fill('input[name=qvusr]', user);
-  await page.fill('input[name=qvpwd]', password);
-  await page.click('button[type=submit]');
-}
-
-const formShown = (page) => page.evaluate(() => {
-  const form = document.forms.htform;
-  return !!form && form.offsetParent !== null;
-});
-
-async function rendered(page) {
-  return page.evaluate(() => ({ title: document.title, text: document.body ? document.body.innerText.trim() : '' }));
-}
+const open = (context, url) => openPage(context, origin + url);
+const submit = submitLogin;
+const formShown = loginFormShown;
 
 async function original(context, name) {
   const { page } = await open(context, `/orig/${name}`);
   const shown = await rendered(page);
   await page.close();
   return shown;
-}
-
-async function waitUnlocked(page) {
-  await page.waitForFunction(() => {
-    const form = document.forms.htform;
-    const hint = document.getElementById('hthint');
-    return !!document.body && (!form || form.offsetParent === null) && (!hint || hint.offsetParent === null);
-  });
 }
 
 async function expectUnlocked(context, page, name) {
@@ -245,14 +203,7 @@ async function expectLocked(page) {
   assert.ok(!text.includes(SECRET), 'no content is readable');
 }
 
-async function withContext(fn) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
-  try {
-    await fn(context);
-  } finally {
-    await context.close();
-  }
-}
+const withContext = (fn) => withBrowserContext(browser, fn);
 
 test('every fixture page was locked', () => {
   for (const result of lockResults) {

@@ -6,11 +6,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import {
+  launchChromium, loginFormShown, openPage, serveFolder, withContext as withBrowserContext,
+} from './harness.mjs';
 
 const [lockPagesProgram, installFolder] = process.argv.slice(2);
 const singleTemplate = path.join(installFolder, 'style', 'singleuser', 'classic.htm');
@@ -73,22 +74,8 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'jobs.json'), JSON.stringify(jobs));
   lockResults = JSON.parse(execFileSync(lockPagesProgram, [path.join(root, 'jobs.json')]).toString());
 
-  server = http.createServer((request, response) => {
-    const file = path.join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=iso-8859-1', 'Cache-Control': 'no-store' });
-    response.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  ({ server, origin } = await serveFolder(root, 'text/html; charset=iso-8859-1'));
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -107,30 +94,11 @@ async function gotoLeaving(page, url) {
 // browser escaped it.
 const atPage = (name) => (url) => url.origin === origin && decodeURIComponent(url.pathname) === `/site/${name}`;
 
-async function withContext(fn) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
-  try {
-    await fn(context);
-  } finally {
-    await context.close();
-  }
-}
+const withContext = (fn) => withBrowserContext(browser, fn);
 
-async function open(context, url) {
-  const page = await context.newPage();
-  const dialogs = [];
-  page.on('dialog', async (dialog) => {
-    dialogs.push(dialog.message());
-    await dialog.accept();
-  });
-  await page.goto(url.startsWith('file:') ? url : origin + url);
-  return { page, dialogs };
-}
+const open = (context, url) => openPage(context, url.startsWith('file:') ? url : origin + url);
 
-const formShown = (page) => page.evaluate(() => {
-  const form = document.forms.htform;
-  return !!form && form.offsetParent !== null;
-});
+const formShown = loginFormShown;
 
 async function waitForm(page) {
   await page.waitForFunction(() => {
