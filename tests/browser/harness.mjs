@@ -7,7 +7,7 @@ import { chromium } from 'playwright-core';
 
 // Serves the files below root, nothing outside it; resolves to the server and
 // its origin.
-export async function serveFolder(root, contentType = 'text/html') {
+async function serveFolder(root, contentType = 'text/html') {
   const server = http.createServer((request, response) => {
     const file = path.join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -21,12 +21,30 @@ export async function serveFolder(root, contentType = 'text/html') {
   return { server, origin: `http://127.0.0.1:${server.address().port}` };
 }
 
-export function launchChromium() {
+function launchChromium() {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
+}
+
+// A folder served and Chromium started, for a test file's before(); close() is
+// for its after().
+export async function openSite(root, contentType) {
+  const { server, origin } = await serveFolder(root, contentType);
+  const browser = await launchChromium().catch((error) => {
+    server.close();
+    throw error;
+  });
+  return {
+    origin,
+    browser,
+    async close() {
+      await browser.close();
+      server.close();
+    },
+  };
 }
 
 // Runs fn in a fresh context (no cookies, no session storage) and closes it.

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  launchChromium, loginFormShown, openPage, rendered, serveFolder, submitLogin, waitUnlocked,
+  loginFormShown, openPage, openSite, rendered, submitLogin, waitUnlocked,
   withContext as withBrowserContext,
 } from './harness.mjs';
 
@@ -138,7 +138,7 @@ for (const name of templateNames) {
 }
 
 let root;
-let server;
+let site;
 let origin;
 let browser;
 let lockResults;
@@ -171,13 +171,12 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'jobs.json'), JSON.stringify(jobs));
   lockResults = JSON.parse(execFileSync(lockPagesProgram, [path.join(root, 'jobs.json')], { maxBuffer: 64 * 1024 * 1024 }).toString());
 
-  ({ server, origin } = await serveFolder(root));
-  browser = await launchChromium();
+  site = await openSite(root);
+  ({ origin, browser } = site);
 });
 
 after(async () => {
-  await browser?.close();
-  server?.close();
+  await site?.close();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 

@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  launchChromium, loginFormShown, openPage, serveFolder, withContext as withBrowserContext,
+  loginFormShown, openPage, openSite, withContext as withBrowserContext,
 } from './harness.mjs';
 
 const [lockPagesProgram, installFolder] = process.argv.slice(2);
@@ -49,7 +49,7 @@ const fixtures = {
 const pageText = (name) => (name.endsWith('.shtml') ? shtmlPage : plainPage);
 
 let root;
-let server;
+let site;
 let origin;
 let browser;
 let lockResults;
@@ -74,13 +74,12 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'jobs.json'), JSON.stringify(jobs));
   lockResults = JSON.parse(execFileSync(lockPagesProgram, [path.join(root, 'jobs.json')]).toString());
 
-  ({ server, origin } = await serveFolder(root, 'text/html; charset=iso-8859-1'));
-  browser = await launchChromium();
+  site = await openSite(root, 'text/html; charset=iso-8859-1');
+  ({ origin, browser } = site);
 });
 
 after(async () => {
-  await browser?.close();
-  server?.close();
+  await site?.close();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  launchChromium, loginFormShown, openPage, rendered, serveFolder, submitLogin, waitUnlocked, withContext,
+  loginFormShown, openPage, openSite, rendered, submitLogin, waitUnlocked, withContext,
 } from '../../browser/harness.mjs';
 
 const [wizardProgram, installFolder] = process.argv.slice(2);
@@ -22,7 +22,7 @@ const USER_COUNT = 5;
 let root;
 let pagePath;
 let result;
-let server;
+let site;
 let origin;
 let browser;
 
@@ -34,13 +34,12 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'orig', 'members.html'), ORIGINAL);
   result = JSON.parse(execFileSync(wizardProgram,
     [installFolder, path.join(root, 'wizard'), pagePath, 'Member', String(USER_COUNT)]).toString());
-  ({ server, origin } = await serveFolder(root));
-  browser = await launchChromium();
+  site = await openSite(root);
+  ({ origin, browser } = site);
 });
 
 after(async () => {
-  await browser?.close();
-  server?.close();
+  await site?.close();
   if (root) fs.rmSync(root, { recursive: true, force: true });
 });
 
