@@ -2,6 +2,9 @@
 
 namespace selvane {
 
+namespace {
+
+// Titles the system's message boxes carry, by icon.
 QString messageTitle(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::Information:
@@ -12,6 +15,12 @@ QString messageTitle(MessageIcon icon) {
             return QStringLiteral("Error");
     }
     return {};
+}
+
+}  // namespace
+
+Reply UserInteraction::notify(MessageIcon icon, const QString& text, MessageButtons buttons) {
+    return message(icon, messageTitle(icon), text, buttons);
 }
 
 }  // namespace selvane

@@ -33,6 +33,10 @@ public:
     virtual Reply message(MessageIcon icon, const QString& title, const QString& text,
                           MessageButtons buttons = MessageButtons::Ok) = 0;
 
+    // A message under the system's title for its icon.
+    Reply notify(MessageIcon icon, const QString& text,
+                 MessageButtons buttons = MessageButtons::Ok);
+
     virtual LockedBeforeReply askLockedBefore(const QString& pagePath) = 0;
 
     virtual RestoreErrorReply reportRestoreError(const QString& errorText) = 0;
@@ -51,8 +55,5 @@ public:
     // Called between units of long work so that a window stays responsive.
     virtual void keepResponsive() {}
 };
-
-// Titles the system's message boxes carry, by icon.
-QString messageTitle(MessageIcon icon);
 
 }  // namespace selvane

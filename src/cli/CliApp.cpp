@@ -137,8 +137,9 @@ std::optional<Loaded> loadSettings(const Options& options, const CliContext& con
             !LoadProject(options.project, loaded.options, files, users, context.installFolder, ui,
                          templates.counts())) {
             if (ui.errorCount() == 0) {
-                ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-                           QString(QStringLiteral("Config File Not Found: ") + options.project), MessageButtons::Ok);
+                ui.notify(MessageIcon::Error,
+                          QString(QStringLiteral("Config File Not Found: ") + options.project),
+                          MessageButtons::Ok);
             }
             return std::nullopt;
         }

@@ -172,14 +172,9 @@ QString cantLockMessage(const QString& pagePath) {
                           "have a read-only attribute.");
 }
 
-void showError(UserInteraction& interaction, const QString& text) {
-    interaction.message(MessageIcon::Error, messageTitle(MessageIcon::Error), text,
-                        MessageButtons::Ok);
-}
-
 void reportNotLocked(UserInteraction& interaction, const QString& pagePath, const QString& reason) {
-    showError(interaction, QStringLiteral("Can't lock file ") + pagePath +
-                               QStringLiteral(". \r\n\r\n") + reason);
+    interaction.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + pagePath +
+                                               QStringLiteral(". \r\n\r\n") + reason);
 }
 
 // Permission bits that forbid writing make a page read-only even for a user
@@ -220,7 +215,7 @@ std::optional<QString> settleLockedBefore(const QString& pagePath, LockJobState&
     const BackupPair pair = BackupPairFor(pagePath);
     const Result<void> restored = RestoreFromBackup(pair);
     if (!restored) {
-        showError(interaction, restored.errorMessage());
+        interaction.notify(MessageIcon::Error, restored.errorMessage());
         return std::nullopt;
     }
     if (reply.applyToAllFiles) job.lockedBefore = LockedBeforeChoice::RestoreAndRelockAll;
@@ -306,7 +301,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
 
     std::optional<PageText> page = readPage(pagePath);
     if (!page) {
-        showError(interaction, cantLockMessage(pagePath));
+        interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
         return false;
     }
 
@@ -316,7 +311,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         pagePath = *restoredPage;
         page = readPage(pagePath);
         if (!page) {
-            showError(interaction, cantLockMessage(pagePath));
+            interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
             return false;
         }
     }
@@ -331,7 +326,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     if (UsesStandaloneLogin(settings, pagePath)) {
         const Result<QByteArray> pageBytes = readWholeFile(pagePath);
         if (!pageBytes) {
-            showError(interaction, cantLockMessage(pagePath));
+            interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
             return false;
         }
         const QFileInfo pageInfo(pagePath);
@@ -399,7 +394,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     }
 
     if (isReadOnly(pagePath)) {
-        showError(interaction, cantLockMessage(pagePath));
+        interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
         return false;
     }
 
@@ -419,7 +414,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
 
     if (!writeFileAtomically(pagePath, lockedPage).ok()) {
         if (contentFileIsNew) QFile::remove(contentFile->path);
-        showError(interaction, cantLockMessage(pagePath));
+        interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
         return false;
     }
     return true;

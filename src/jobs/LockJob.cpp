@@ -82,8 +82,8 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
     }
     ui.progressEnd();
-    ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-               QString::number(result.count) + QStringLiteral(" file(s) have been protected."));
+    ui.notify(MessageIcon::Information,
+              QString::number(result.count) + QStringLiteral(" file(s) have been protected."));
     return result;
 }
 

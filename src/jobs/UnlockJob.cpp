@@ -9,14 +9,6 @@
 
 namespace selvane {
 
-namespace {
-
-void showError(UserInteraction& ui, const QString& text) {
-    ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), text);
-}
-
-}  // namespace
-
 Result<void> UnlockPage(const QString& pagePath, const QString& backupPath) {
     if (Result<void> restored = RestoreFromBackup(BackupPair{pagePath, backupPath}); !restored) {
         return restored;
@@ -55,8 +47,8 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
             break;
         }
     }
-    ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-               QString::number(result.count) + QStringLiteral(" file(s) have been restored."));
+    ui.notify(MessageIcon::Information,
+              QString::number(result.count) + QStringLiteral(" file(s) have been restored."));
     return result;
 }
 
@@ -65,7 +57,7 @@ bool UnlockSelectedRow(LockedFileRows& rows, int selectedRow, UserInteraction& u
     const QString page = rows[selectedRow].fullPath();
     const Result<void> restored = UnlockPage(page, BackupPathOf(page));
     if (!restored) {
-        showError(ui, restored.errorMessage());
+        ui.notify(MessageIcon::Error, restored.errorMessage());
         return false;
     }
     rows.removeAt(selectedRow);
@@ -77,7 +69,7 @@ bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
         const QString page = row.fullPath();
         const Result<void> restored = UnlockPage(page, BackupPathOf(page));
         if (!restored) {
-            showError(ui, restored.errorMessage());
+            ui.notify(MessageIcon::Error, restored.errorMessage());
             return false;
         }
     }

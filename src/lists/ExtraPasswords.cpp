@@ -85,16 +85,16 @@ bool ExtraPasswords::add(const QByteArray& password, const QByteArray& descripti
     if (p.isEmpty()) return false;
     const QString quoted = u'"' + textOf(p) + u'"';
     if (m_collation.equal(p, trimBlanks(mainPassword))) {
-        ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-                   QStringLiteral("The password") + quoted + QStringLiteral(" has existed!"));
+        ui.notify(MessageIcon::Error,
+                  QStringLiteral("The password") + quoted + QStringLiteral(" has existed!"));
         return false;
     }
     const bool present = std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const ExtraPassword& e) {
         return m_collation.equal(e.Password, p);
     });
     if (present) {
-        ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-                   QStringLiteral("The password ") + quoted + QStringLiteral(" has existed!"));
+        ui.notify(MessageIcon::Error,
+                  QStringLiteral("The password ") + quoted + QStringLiteral(" has existed!"));
         return false;
     }
     insert(ExtraPassword{p, d});

@@ -79,8 +79,8 @@ int ScanFolderInto(FileList& list, const QString& folder, bool includeSubFolders
 
 bool checkScanFolder(const QString& folderText, UserInteraction& ui) {
     if (!folderText.isEmpty() && QFileInfo(folderText).isDir()) return true;
-    ui.message(MessageIcon::Warning, messageTitle(MessageIcon::Warning),
-               QStringLiteral("The folder ") + folderText + QStringLiteral(" does not exist!"));
+    ui.notify(MessageIcon::Warning,
+              QStringLiteral("The folder ") + folderText + QStringLiteral(" does not exist!"));
     return false;
 }
 

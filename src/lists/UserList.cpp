@@ -103,9 +103,8 @@ bool UserList::hasUserWithPassword(const QByteArray& name, const QByteArray& pas
 namespace {
 
 void reportDuplicate(const QByteArray& name, UserInteraction& ui) {
-    ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-               QStringLiteral("The User \"") + textOf(name) +
-                   QStringLiteral("\" with same password has existed!"));
+    ui.notify(MessageIcon::Error, QStringLiteral("The User \"") + textOf(name) +
+                                      QStringLiteral("\" with same password has existed!"));
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ QByteArray BoolText(bool value) {
 }
 
 void ShowError(UserInteraction& interaction, const QString& text) {
-    interaction.message(MessageIcon::Error, messageTitle(MessageIcon::Error), text, MessageButtons::Ok);
+    interaction.notify(MessageIcon::Error, text, MessageButtons::Ok);
 }
 
 // Bytes that the protector cannot put a guard in front of: UTF-16 text and

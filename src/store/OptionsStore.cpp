@@ -171,14 +171,13 @@ bool loadOptions(const QString& path, OptionSettings& options, const InstallFold
             return false;
         }
     } else if (!QFileInfo::exists(file)) {
-        ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-                   QStringLiteral("Config File Not Found: ") + path);
+        ui.notify(MessageIcon::Error, QStringLiteral("Config File Not Found: ") + path);
         return false;
     }
 
     const Result<QByteArray> bytes = readWholeFile(file);
     if (!bytes) {
-        ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), bytes.errorMessage());
+        ui.notify(MessageIcon::Error, bytes.errorMessage());
         return false;
     }
     readOptions(IniFile::parse(*bytes), options, counts);

@@ -58,8 +58,7 @@ bool RecentProjects::writeUserSettings() const {
 
 bool checkRecentProject(const QString& path, UserInteraction& ui) {
     if (QFileInfo(path).isFile()) return true;
-    ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-               QStringLiteral("Unable to find file: ") + path);
+    ui.notify(MessageIcon::Error, QStringLiteral("Unable to find file: ") + path);
     return false;
 }
 

@@ -9,8 +9,7 @@ namespace selvane {
 
 bool checkTemplateFile(const QString& path, UserInteraction& ui) {
     if (!path.isEmpty() && QFileInfo(path).isFile()) return true;
-    ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-               QStringLiteral("Specified template file does not exist!"));
+    ui.notify(MessageIcon::Error, QStringLiteral("Specified template file does not exist!"));
     return false;
 }
 
@@ -79,8 +78,8 @@ bool TemplateList::editTemplate(int row, const QString& name, const QString& fil
 
 bool TemplateList::removeSelected(UserInteraction& ui) {
     if (count() <= 1) {
-        ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-                   QStringLiteral("There should be at least one template file."));
+        ui.notify(MessageIcon::Error,
+                  QStringLiteral("There should be at least one template file."));
         return false;
     }
     const Reply reply = ui.message(

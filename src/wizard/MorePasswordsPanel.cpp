@@ -153,7 +153,7 @@ void MorePasswordsPanel::BtnExportMoreClick() {
     if (path.isEmpty()) return;
     const Result<void> written = m_passwords->exportCsv(path);
     if (!written) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), written.errorMessage());
+        m_ui.notify(MessageIcon::Error, written.errorMessage());
     }
 }
 
@@ -167,7 +167,7 @@ void MorePasswordsPanel::BtnImportMoreClick() {
     }
     const Result<int> read = m_passwords->importCsv(path);
     if (!read) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), read.errorMessage());
+        m_ui.notify(MessageIcon::Error, read.errorMessage());
     }
     storeRows(true);
 }

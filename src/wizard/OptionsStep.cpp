@@ -20,12 +20,6 @@ namespace selvane {
 
 namespace {
 
-QCheckBox* makeCheckBox(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(objectName);
-    return box;
-}
-
 void setChecked(QCheckBox* box, bool checked) {
     const QSignalBlocker block(box);
     box->setChecked(checked);

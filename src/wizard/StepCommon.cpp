@@ -1,5 +1,6 @@
 #include "wizard/StepCommon.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,6 +12,12 @@ QLabel* makeLabel(const QString& text, const QString& objectName, QWidget* paren
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QCheckBox* makeCheckBox(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(objectName);
+    return box;
 }
 
 QVBoxLayout* makeStepLayout(QWidget* panel, const QString& panelName, QLabel*& logo,

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -15,6 +16,7 @@ QVBoxLayout* makeStepLayout(QWidget* panel, const QString& panelName, QLabel*& l
                             const QString& contentName, const QString& contentText);
 
 QLabel* makeLabel(const QString& text, const QString& objectName, QWidget* parent);
+QCheckBox* makeCheckBox(const QString& text, const QString& objectName, QWidget* parent);
 
 // Turns a text of the system into a widget's text and back. Passwords and page
 // texts are 8-bit bytes; widgets show them one character a byte.

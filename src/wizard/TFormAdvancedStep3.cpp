@@ -22,12 +22,6 @@ namespace selvane {
 
 namespace {
 
-QCheckBox* makeCheckBox(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(objectName);
-    return box;
-}
-
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets, int indent = 0) {
     auto* layout = new QHBoxLayout;
     if (indent > 0) layout->addSpacing(indent);

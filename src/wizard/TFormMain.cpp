@@ -265,8 +265,7 @@ int TFormMain::protectionCode() const {
 void TFormMain::openHelp(HelpPage page) {
     const QUrl url = helpPageUrl(m_env.installFolder, page);
     if (!m_ui.openUrl(url)) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error),
-                     QStringLiteral("Unable to open ") + url.toDisplayString());
+        m_ui.notify(MessageIcon::Error, QStringLiteral("Unable to open ") + url.toDisplayString());
     }
 }
 

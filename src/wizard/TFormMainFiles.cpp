@@ -120,7 +120,7 @@ void TFormMain::TbnSaveFileListClick() {
     if (path.isEmpty()) return;
     const Result<void> saved = saveFileList(path, *m_files);
     if (!saved) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), saved.errorMessage());
+        m_ui.notify(MessageIcon::Error, saved.errorMessage());
     }
 }
 
@@ -131,7 +131,7 @@ void TFormMain::TbnLoadFileListClick() {
     const Result<void> loaded = loadFileList(path, *m_files);
     RefreshFileList();
     if (!loaded) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), loaded.errorMessage());
+        m_ui.notify(MessageIcon::Error, loaded.errorMessage());
     }
 }
 

@@ -176,7 +176,7 @@ void TFormMain::BtnCreateClick() {
     refreshLockedView();
     setJobRunning(false);
     if (!failure.isEmpty()) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), failure);
+        m_ui.notify(MessageIcon::Error, failure);
     }
 }
 
@@ -185,9 +185,9 @@ void TFormMain::MILockedOpenClick() {
     if (row < 0) return;
     const QString path = m_lockedRows.at(row).fullPath();
     if (FileShell::isServerPage(path)) {
-        m_ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-                     QStringLiteral("Please upload the file to web server to test the password "
-                                    "protection."));
+        m_ui.notify(MessageIcon::Information,
+                    QStringLiteral("Please upload the file to web server to test the password "
+                                   "protection."));
         return;
     }
     FileShell(m_ui, this).OpenFile(path);

@@ -23,10 +23,6 @@ namespace {
 
 const QString kProjectFilter = QStringLiteral("Selvane Project File (*.prj)");
 
-void showError(UserInteraction& ui, const QString& text) {
-    ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), text);
-}
-
 }  // namespace
 
 void TFormMain::afterOptionsLoaded(const OptionSettings& loaded) {
@@ -46,7 +42,7 @@ bool TFormMain::LoadOptions(const QString& path) {
 
 bool TFormMain::SaveOptions(const QString& path) {
     const Result<void> saved = saveOptions(path, m_options->options());
-    if (!saved) showError(m_ui, saved.errorMessage());
+    if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());
     return saved.ok();
 }
 
@@ -54,19 +50,19 @@ void TFormMain::MILoadDefaultClick() {
     const QString path = m_env.installFolder.defaultIni();
     if (!QFileInfo::exists(path)) return;
     if (!LoadOptions(path)) return;
-    m_ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-                 QStringLiteral("Loaded system default options for current project."));
+    m_ui.notify(MessageIcon::Information,
+                QStringLiteral("Loaded system default options for current project."));
 }
 
 void TFormMain::MISaveDefaultClick() {
     if (!SaveOptions(m_env.installFolder.defaultIni())) return;
-    m_ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-                 QStringLiteral("Current options have been saved as default."));
+    m_ui.notify(MessageIcon::Information,
+                QStringLiteral("Current options have been saved as default."));
 }
 
 bool TFormMain::saveProjectTo(const QString& path) {
     const Result<void> saved = SaveProject(path, m_options->options(), *m_files, *m_users);
-    if (!saved) showError(m_ui, saved.errorMessage());
+    if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());
     return saved.ok();
 }
 
@@ -84,10 +80,9 @@ TFormMain::SaveOutcome TFormMain::saveForQuestion() {
 
 void TFormMain::MINewProjectClick() {
     if (m_project->isModified()) {
-        const Reply reply =
-            m_ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-                         QStringLiteral("Do you want to save the current project?"),
-                         MessageButtons::YesNoCancel);
+        const Reply reply = m_ui.notify(MessageIcon::Information,
+                                        QStringLiteral("Do you want to save the current project?"),
+                                        MessageButtons::YesNoCancel);
         if (reply == Reply::Cancel) return;
         // A project that could not be written is not thrown away.
         if (reply == Reply::Yes && saveForQuestion() == SaveOutcome::Failed) return;
@@ -153,9 +148,9 @@ void TFormMain::refreshReopenMenu() {
 
 bool TFormMain::FormCloseQuery() {
     if (!m_project->isModified()) return true;
-    const Reply reply = m_ui.message(MessageIcon::Information, messageTitle(MessageIcon::Information),
-                                     QStringLiteral("Do you want to save the current project?"),
-                                     MessageButtons::YesNoCancel);
+    const Reply reply = m_ui.notify(MessageIcon::Information,
+                                    QStringLiteral("Do you want to save the current project?"),
+                                    MessageButtons::YesNoCancel);
     if (reply == Reply::Cancel) return false;
     // After Yes the window closes even when the save dialog was cancelled, but
     // not when the project could not be written: the changes would be lost.

@@ -33,8 +33,7 @@ void TFormMain::BtnNextClick() {
     const int step = m_currentStep;
     const bool single = m_options->lock().SingleMode;
     if (step == 2 && single && trimBlanks(m_options->lock().SinglePassword).isEmpty()) {
-        m_ui.message(MessageIcon::Warning, messageTitle(MessageIcon::Warning),
-                     QStringLiteral("Please input password."));
+        m_ui.notify(MessageIcon::Warning, QStringLiteral("Please input password."));
         return;
     }
     if (step == 4) {
@@ -63,8 +62,8 @@ void TFormMain::RdoProtectClick() {
 void TFormMain::ChkBackupFileClick() {
     QCheckBox* box = PnlStep1->ChkBackupFile;
     if (!box->isChecked()) {
-        const Reply reply = m_ui.message(
-            MessageIcon::Warning, messageTitle(MessageIcon::Warning),
+        const Reply reply = m_ui.notify(
+            MessageIcon::Warning,
             QStringLiteral("Do you want to create backup files?\n\nIf you choose not to create "
                            "backup files, you should backup your html files manually before the "
                            "protection.\n"),

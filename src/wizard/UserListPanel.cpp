@@ -218,7 +218,7 @@ void UserListPanel::TbnSaveUserClick() {
     if (path.isEmpty()) return;
     const Result<void> saved = m_users.saveCsv(path);
     if (!saved) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), saved.errorMessage());
+        m_ui.notify(MessageIcon::Error, saved.errorMessage());
     }
 }
 
@@ -229,7 +229,7 @@ void UserListPanel::TbnLoadUserClick() {
     if (!QFileInfo::exists(path)) return;
     const Result<int> loaded = m_users.loadCsv(path);
     if (!loaded) {
-        m_ui.message(MessageIcon::Error, messageTitle(MessageIcon::Error), loaded.errorMessage());
+        m_ui.notify(MessageIcon::Error, loaded.errorMessage());
     }
 }
 
