@@ -1,7 +1,7 @@
-#include "engine/ContentCipher.h"
 #include "engine/EncryptHtml.h"
 #include "engine/OptionScripts.h"
 #include "engine/PasswordCode.h"
+#include "support/LockedContent.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -15,6 +15,7 @@
 using namespace selvane;
 using selvane::testing::ScriptedInteraction;
 using selvane::testing::TempDir;
+using selvane::testing::unlockedContent;
 
 namespace {
 
@@ -27,22 +28,6 @@ constexpr char kPage[] =
     "<html><head><title>Report</title></head><body><p>Secret numbers: 4 8 15 16 23 42</p></body></html>";
 
 constexpr char kCantLock[] = "Can't lock file ";
-
-// The content a locked page opens to: its chunk array decrypted with the code of
-// the password, as the login script does.
-QByteArray unlockedContent(const QByteArray& lockedPage, const QByteArray& password) {
-    const QByteArray start = "var NNNII=new Array(";
-    const qsizetype from = lockedPage.indexOf(start);
-    const qsizetype to = lockedPage.indexOf(");\r\n", from);
-    if (from < 0 || to < 0) return "<no chunk array>";
-    const QByteArray key = MakePasswordCode(password);
-    QByteArray content;
-    for (const QByteArray& element : lockedPage.mid(from + start.size(), to - from - start.size()).split(',')) {
-        const QByteArray encoded = element.trimmed().chopped(1).mid(1);
-        content += *CipherBytes(key, DecodeBytes(encoded));
-    }
-    return content;
-}
 
 LockSettings testSettings() {
     LockSettings settings;

@@ -1,7 +1,6 @@
-#include "engine/ContentCipher.h"
 #include "engine/EncryptHtml.h"
 #include "engine/OptionScripts.h"
-#include "engine/PasswordCode.h"
+#include "support/LockedContent.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -11,6 +10,7 @@ using namespace selvane;
 using namespace selvane::optionpieces;
 using selvane::testing::ScriptedInteraction;
 using selvane::testing::TempDir;
+using selvane::testing::unlockedContent;
 
 namespace {
 
@@ -25,19 +25,6 @@ const QByteArray kNotice1 =
 const QByteArray kNotice2 =
     "This file is not intended to be viewed directly using a web browser.  To create a viewable file, use the "
     "<b>Preview in Browser</b> or <b>Publish to Yahoo Web Hosting</b> commands from within Yahoo SiteBuilder.";
-
-QByteArray unlockedContent(const QByteArray& lockedPage, const QByteArray& password) {
-    const QByteArray start = "var NNNII=new Array(";
-    const qsizetype from = lockedPage.indexOf(start);
-    const qsizetype to = lockedPage.indexOf(");\r\n", from);
-    if (from < 0 || to < 0) return "<no chunk array>";
-    const QByteArray key = MakePasswordCode(password);
-    QByteArray content;
-    for (const QByteArray& element : lockedPage.mid(from + start.size(), to - from - start.size()).split(',')) {
-        content += *CipherBytes(key, DecodeBytes(element.trimmed().chopped(1).mid(1)));
-    }
-    return content;
-}
 
 LockSettings noRestrictions() {
     LockSettings s;

@@ -1,9 +1,8 @@
-#include "engine/ContentCipher.h"
 #include "engine/EncryptHtml.h"
 #include "engine/OptionScripts.h"
-#include "engine/PasswordCode.h"
 #include "engine/StandaloneLogin.h"
 #include "jobs/UnlockJob.h"
+#include "support/LockedContent.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -21,6 +20,7 @@
 using namespace selvane;
 using selvane::testing::ScriptedInteraction;
 using selvane::testing::TempDir;
+using selvane::testing::unlockedContent;
 
 namespace {
 
@@ -150,19 +150,6 @@ constexpr char kTemplate[] =
 constexpr char kPage[] =
     "<html><head><title>Report</title></head><body><!--#include virtual=\"menu.html\" -->"
     "<p>Secret numbers: 4 8 15 16 23 42</p></body></html>";
-
-QByteArray unlockedContent(const QByteArray& lockedPage, const QByteArray& password) {
-    const QByteArray start = "var NNNII=new Array(";
-    const qsizetype from = lockedPage.indexOf(start);
-    const qsizetype to = lockedPage.indexOf(");\r\n", from);
-    if (from < 0 || to < 0) return "<no chunk array>";
-    const QByteArray key = MakePasswordCode(password);
-    QByteArray content;
-    for (const QByteArray& element : lockedPage.mid(from + start.size(), to - from - start.size()).split(',')) {
-        content += *CipherBytes(key, DecodeBytes(element.trimmed().chopped(1).mid(1)));
-    }
-    return content;
-}
 
 class StandalonePageTest : public ::testing::Test {
 protected:

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import vm from 'node:vm';
 import { requestPage, vbsString } from './asp_standin.mjs';
+import { runAlertScript } from './alert_script.mjs';
 
 const dir = process.env.PAGES_DIR;
 fs.rmSync(dir, { recursive: true, force: true });
@@ -23,17 +23,6 @@ after(() => {
 
 const page = (name) => path.join(dir, name);
 const request = (name, req) => requestPage(page(name), req, work);
-
-function runAlertScript(text) {
-  const found = text.match(/<script language='JavaScript'>(.*?)<\/script>/s);
-  if (!found) return null;
-  const calls = { alerts: [], opens: [] };
-  vm.runInNewContext(found[1], {
-    alert: (m) => calls.alerts.push(m),
-    window: { open: (...args) => calls.opens.push(args) },
-  });
-  return calls;
-}
 
 function assertLoginOnly(res) {
   assert.match(res.text, /LOGIN-BOX/);

@@ -7,8 +7,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import vm from 'node:vm';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { runAlertScript } from './alert_script.mjs';
 
 const dir = process.env.PAGES_DIR;
 fs.rmSync(dir, { recursive: true, force: true });
@@ -95,18 +95,6 @@ function assertRan(res, name) {
   assert.doesNotMatch(res.text, /LOGIN-BOX/);
   assert.ok(fs.existsSync(ranFile(name)));
   assert.ok(res.text.endsWith('<!--This Page is Password Protected-->'));
-}
-
-// Runs the script the guard sends after a wrong login and records what it does.
-function runAlertScript(text) {
-  const found = text.match(/<script language='JavaScript'>(.*?)<\/script>/s);
-  if (!found) return null;
-  const calls = { alerts: [], opens: [] };
-  vm.runInNewContext(found[1], {
-    alert: (m) => calls.alerts.push(m),
-    window: { open: (...args) => calls.opens.push(args) },
-  });
-  return calls;
 }
 
 test('without a login only the login box is sent and the page does not run', async () => {
