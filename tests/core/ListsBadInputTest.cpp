@@ -66,7 +66,7 @@ TEST_P(ListsBadInput, ProjectFilesKeepTheirReadableEntries) {
     EXPECT_GE(users.findUser("zed"), 0);
 }
 
-TEST_P(ListsBadInput, TruncatedProjectFilesLoad) {
+TEST_P(ListsBadInput, TruncatedProjectFilesKeepWhatCameBeforeTheCut) {
     OptionSettings options;
     options.lock.ExtraPasswords = {{"x", "y"}};
     FileList files;
@@ -74,12 +74,32 @@ TEST_P(ListsBadInput, TruncatedProjectFilesLoad) {
     UserList users;
     users.InsertUser({"u", "p", "e", "f", "n\r\n"});
     const QByteArray whole = projectIni(options, files.paths(), users.users()).serialize();
-    for (qsizetype cut = 0; cut < whole.size(); cut += 7) {
-        const QString path = dir.write(u"cut.prj"_s, whole.left(cut) + GetParam().bytes.left(64));
+    const QByteArray userLine = "USER0=" + projectUserValue(users.users().constFirst()) + "\r\n";
+    ASSERT_TRUE(whole.contains(userLine));
+    QList<qsizetype> cuts;
+    for (qsizetype cut = 0; cut < whole.size(); cut += 7) cuts.append(cut);
+    cuts.append(whole.size());  // nothing cut, the bad bytes after the last line
+    int wholeFileLists = 0;
+    int wholeUsers = 0;
+    for (const qsizetype cut : cuts) {
+        const QByteArray kept = whole.left(cut);
+        const QString path = dir.write(u"cut.prj"_s, kept + GetParam().bytes.left(64));
         OptionSettings loaded;
-        LoadProject(path, loaded, files, users, InstallFolder(dir.path()), ui);
+        EXPECT_TRUE(LoadProject(path, loaded, files, users, InstallFolder(dir.path()), ui));
+        // Whatever the cut took, what was whole before it is read in full.
+        if (kept.contains("FILE1=/b.htm\r\n")) {
+            ++wholeFileLists;
+            EXPECT_EQ(files.paths(), (QStringList{u"/a.htm"_s, u"/b.htm"_s})) << "cut at " << cut;
+        }
+        if (kept.contains(userLine)) {
+            ++wholeUsers;
+            ASSERT_EQ(users.count(), 1) << "cut at " << cut;
+            EXPECT_EQ(users.users().constFirst().Notes, QByteArray("n\r\n"));
+        }
+        EXPECT_LE(users.count(), 1);
     }
-    SUCCEED();
+    EXPECT_GT(wholeFileLists, 0);
+    EXPECT_GT(wholeUsers, 0);
 }
 
 TEST_P(ListsBadInput, UserCsvFilesKeepTheirReadableLines) {
@@ -140,13 +160,21 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ListsBadInput, ::testing::ValuesIn(badInputs())
                              return std::string(param.param.name);
                          });
 
-TEST(ListsBadInput, EveryPrefixOfAUserValueParsesWithoutHarm) {
+TEST(ListsBadInput, EveryPrefixOfAUserValueIsRefusedOrReadFromItself) {
     const QByteArray value = projectUserValue({"a,b", "p\"q", "e,", ",f", "n\r\n,\\r"});
+    // A cut value is refused or gives fields taken from what is left of it.
+    const auto fieldsFromInput = [](const std::optional<TUserList>& user, const QByteArray& input) {
+        if (!user) return true;
+        for (const QByteArray* field : {&user->User, &user->Password, &user->Email, &user->FullName}) {
+            if (!input.contains(*field)) return false;
+        }
+        return true;
+    };
     for (qsizetype cut = 0; cut <= value.size(); ++cut) {
-        (void)parseProjectUserValue(value.left(cut));
-        (void)parseUserCsvLine(value.left(cut));
+        const QByteArray input = value.left(cut);
+        EXPECT_TRUE(fieldsFromInput(parseProjectUserValue(input), input)) << input.constData();
+        EXPECT_TRUE(fieldsFromInput(parseUserCsvLine(input), input)) << input.constData();
     }
-    SUCCEED();
 }
 
 }  // namespace
