@@ -131,22 +131,6 @@ void IniFile::appendEntry(qsizetype section, const QByteArray& key, const QByteA
     if (!keys.contains(folded)) keys.insert(folded, entries.size() - 1);
 }
 
-void IniFile::rebuildIndex() {
-    m_sectionIndex.clear();
-    m_keyIndex.clear();
-    for (qsizetype s = 0; s < m_sections.size(); ++s) {
-        const QByteArray folded = foldedName(m_sections[s].name);
-        if (!m_sectionIndex.contains(folded)) m_sectionIndex.insert(folded, s);
-        QHash<QByteArray, qsizetype> keys;
-        const QList<Entry>& entries = m_sections[s].entries;
-        for (qsizetype e = 0; e < entries.size(); ++e) {
-            const QByteArray key = foldedName(entries[e].key);
-            if (!keys.contains(key)) keys.insert(key, e);
-        }
-        m_keyIndex.append(keys);
-    }
-}
-
 IniFile::Section* IniFile::findSection(const QByteArray& name) {
     const qsizetype index = sectionIndex(name);
     return index < 0 ? nullptr : &m_sections[index];
@@ -216,12 +200,6 @@ void IniFile::writeInteger(const QByteArray& section, const QByteArray& key, int
 
 void IniFile::writeBool(const QByteArray& section, const QByteArray& key, bool value) {
     writeString(section, key, value ? "1" : "0");
-}
-
-void IniFile::eraseSection(const QByteArray& section) {
-    const QByteArray folded = foldedName(section);
-    m_sections.removeIf([&](const Section& s) { return foldedName(s.name) == folded; });
-    rebuildIndex();
 }
 
 }  // namespace selvane

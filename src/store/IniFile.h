@@ -46,7 +46,6 @@ public:
     void writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     void writeInteger(const QByteArray& section, const QByteArray& key, int value);
     void writeBool(const QByteArray& section, const QByteArray& key, bool value);
-    void eraseSection(const QByteArray& section);
 
 private:
     Section* findSection(const QByteArray& name);
@@ -54,7 +53,6 @@ private:
     qsizetype sectionIndex(const QByteArray& name) const;
     qsizetype appendSection(const QByteArray& name);
     void appendEntry(qsizetype section, const QByteArray& key, const QByteArray& value);
-    void rebuildIndex();
 
     QList<Section> m_sections;
     // Names are looked up through hashes of their lowercased spelling, so that a

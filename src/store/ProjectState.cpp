@@ -29,7 +29,6 @@ void ProjectState::changeFile(const QString& path, bool hasFileName) {
     if (m_path == path && m_hasFileName == hasFileName) return;
     m_path = path;
     m_hasFileName = hasFileName;
-    Q_EMIT fileChanged(m_path);
     Q_EMIT titleChanged(title());
 }
 

@@ -29,7 +29,6 @@ public:
 
 Q_SIGNALS:
     void modifiedChanged(bool modified);
-    void fileChanged(const QString& path);
     void titleChanged(const QString& title);
 
 private:

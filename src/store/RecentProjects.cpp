@@ -47,15 +47,6 @@ bool RecentProjects::write(QSettings& settings) const {
     return settings.status() == QSettings::NoError;
 }
 
-void RecentProjects::readUserSettings() {
-    read(*openUserSettings());
-}
-
-bool RecentProjects::writeUserSettings() const {
-    const std::unique_ptr<QSettings> settings = openUserSettings();
-    return write(*settings);
-}
-
 bool checkRecentProject(const QString& path, UserInteraction& ui) {
     if (QFileInfo(path).isFile()) return true;
     ui.notify(MessageIcon::Error, QStringLiteral("Unable to find file: ") + path);

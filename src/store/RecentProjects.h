@@ -41,9 +41,6 @@ public:
     // Returns false when the settings cannot be written.
     bool write(QSettings& settings) const;
 
-    void readUserSettings();
-    bool writeUserSettings() const;
-
 Q_SIGNALS:
     void changed();
 

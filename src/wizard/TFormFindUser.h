@@ -32,7 +32,6 @@ public:
     // (-1: none selected, the first row).
     void openAt(int selectedRow);
     FindQuery query() const;
-    int FindPosition() const { return m_finder.position(); }
 
     QLabel* LblTextToFind;
     QLineEdit* EditTextToFind;

@@ -68,7 +68,6 @@ public:
 
     OptionsModel& options() { return *m_options; }
     ProjectState& project() { return *m_project; }
-    RecentProjects& recentProjects() { return *m_recent; }
     TemplateLists& templates() { return *m_templates; }
     FileList& fileList() { return *m_files; }
     UserList& userList() { return *m_users; }
@@ -138,16 +137,6 @@ public Q_SLOTS:
 
     // Step 3
     void BtnAdvancedStep3Click();
-
-    // Step 4: the login templates of both password modes
-    void BtnSingleAddClick() { templateAdd(true); }
-    void BtnSingleEditClick() { templateEdit(true); }
-    void BtnSingleDelClick() { templateDelete(true); }
-    void BtnSingleStylePreviewClick() { templatePreview(true); }
-    void BtnMultiAddClick() { templateAdd(false); }
-    void BtnMultiEditClick() { templateEdit(false); }
-    void BtnMultiDelClick() { templateDelete(false); }
-    void BtnMultiStylePreviewClick() { templatePreview(false); }
 
     // Step 5: the lock or un-lock job, and the files it handled
     void BtnCreateClick();

@@ -94,9 +94,9 @@ TEST_F(RecentProjectsTest, UserSettingsAreOrganisationTarnwickApplicationSV) {
 #endif
     RecentProjects recent;
     recent.add(u"/q.prj"_s);
-    EXPECT_TRUE(recent.writeUserSettings());
+    EXPECT_TRUE(recent.write(*settings));
     RecentProjects again;
-    again.readUserSettings();
+    again.read(*RecentProjects::openUserSettings());
     EXPECT_EQ(again.paths(), QStringList{u"/q.prj"_s});
 }
 
