@@ -7,7 +7,7 @@ selvane_apt_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
-  clang-format
+  clang-format ccache
   clang-14 libclang-rt-14-dev llvm-14
   chromium
   php-cli
