@@ -13,6 +13,7 @@ selvane_apt_packages=(
   php-cli
   wine64
   xvfb xauth
+  lintian desktop-file-utils appstream file
 )
 
 as_root() {

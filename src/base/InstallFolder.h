@@ -4,13 +4,17 @@
 
 namespace selvane {
 
-// The folder that holds the running executable and the files shipped beside it
-// (config.ini, default.ini, template.ini, the template folders). Tests point it
-// at a folder of their own.
+// The folder of the files shipped with the program (config.ini, default.ini,
+// template.ini, the template folders, help, the sample site). Tests point it at
+// a folder of their own.
 class InstallFolder {
 public:
-    // The directory of the running executable, without a trailing separator.
+    // The shared files of the running executable: "../share/selvane" beside its
+    // folder when that holds them (an installed program), else the executable's
+    // own folder (the build tree and a portable copy).
     static InstallFolder ofApplication();
+    // The same lookup from a given executable folder.
+    static InstallFolder forExecutableFolder(const QString& executableFolder);
     explicit InstallFolder(QString path);
 
     const QString& path() const { return m_path; }

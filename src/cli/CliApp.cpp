@@ -1,5 +1,6 @@
 #include "cli/CliApp.h"
 
+#include "base/Version.h"
 #include "cli/CliInteraction.h"
 #include "jobs/LockJob.h"
 #include "jobs/UnlockJob.h"
@@ -280,7 +281,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         return kExitDone;
     }
     if (command == u"--version") {
-        streams.out << "selvane-cli 5.8\n";
+        streams.out << "selvane-cli " << kVersion << "\n";
         streams.out.flush();
         return kExitDone;
     }

@@ -1,5 +1,7 @@
 #include "wizard/TFormAboutBox.h"
 
+#include "base/Version.h"
+
 #include "wizard/ClickLabel.h"
 #include "wizard/StepCommon.h"
 #include "wizard/StepPicture.h"
@@ -25,7 +27,7 @@ TFormAboutBox::TFormAboutBox(const InstallFolder& installFolder, QWidget* parent
     QPalette namePalette = ProductName->palette();
     namePalette.setColor(QPalette::WindowText, StepPicture::kBackground);
     ProductName->setPalette(namePalette);
-    Version = makeLabel(QStringLiteral("Version 5.8"), QStringLiteral("Version"), this);
+    Version = makeLabel(QStringLiteral("Version ") + QLatin1String(kVersion), QStringLiteral("Version"), this);
     Copyright = makeLabel(QStringLiteral("Password protection for web pages, before they go onto "
                                          "a web server."),
                           QStringLiteral("Copyright"), this);

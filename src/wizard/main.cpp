@@ -1,3 +1,4 @@
+#include "base/Version.h"
 #include "wizard/Screenshots.h"
 #include "wizard/TFormMain.h"
 #include "wizard/WizardInteraction.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Selvane"));
-    QApplication::setApplicationVersion(QStringLiteral("5.8"));
+    QApplication::setApplicationVersion(QLatin1String(selvane::kVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Password-protects web pages."));
