@@ -1,31 +1,332 @@
 #include "base/FileIo.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace selvane {
 
-Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QFileInfo existing(path);
-    const bool hadFile = existing.exists();
-    const QFileDevice::Permissions permissions = hadFile ? existing.permissions()
-                                                         : QFileDevice::Permissions{};
+namespace {
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Error{QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString())};
+// Longest name part kept in a temporary file's name, so that the dot, the
+// name and the random suffix stay within the system's limit of 255 bytes.
+constexpr qsizetype kTempNameKeep = 200;
+constexpr int kTempNameTries = 100;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Error{QStringLiteral("Cannot write the file %1: %2").arg(path, reason)};
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    void reset(int fd) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
     }
-    if (hadFile) {
-        file.setPermissions(permissions);
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports the error of the close, which some file systems
+    // keep for last.
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
     }
-    if (!file.commit()) {
-        return Error{QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString())};
+
+private:
+    int m_fd;
+};
+
+QString reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The folder and the name of a path, as the system spells them.
+struct NativePath {
+    QByteArray folder;
+    QByteArray name;
+};
+
+NativePath splitPath(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0) return {QByteArrayLiteral("."), native};
+    if (slash == 0) return {QByteArrayLiteral("/"), native.mid(1)};
+    return {native.left(slash), native.mid(slash + 1)};
+}
+
+qint64 nanoseconds(const struct timespec& time) {
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& status) {
+    return FileStamp{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
+                     static_cast<qint64>(status.st_size), nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
+}
+
+FileOwner ownerOf(const struct stat& status) {
+    return FileOwner{status.st_uid, status.st_gid, static_cast<unsigned>(status.st_mode & 07777)};
+}
+
+Error fail(FileFault* fault, FileFault kind, QString message) {
+    if (fault != nullptr) *fault = kind;
+    return Error{std::move(message)};
+}
+
+QString cannotWrite(const QString& path, const QString& why) {
+    return QStringLiteral("Cannot write the file %1: %2").arg(path, why);
+}
+
+QString cannotRead(const QString& path, const QString& why) {
+    return QStringLiteral("Cannot read the file %1: %2").arg(path, why);
+}
+
+QString changedText() {
+    return QStringLiteral("it was changed by another program while it was being worked on");
+}
+
+FileDescriptor openFolder(const QByteArray& folder) {
+    return FileDescriptor(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Writes all bytes, going on after partial writes and interruptions; 0 or the
+// error number.
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// A new, empty file beside the target, that nobody else can have opened.
+struct TempFile {
+    FileDescriptor fd;
+    QByteArray name;
+};
+
+int createTempFile(int folderFd, const QByteArray& targetName, mode_t mode, TempFile& temp) {
+    const QByteArray stem = '.' + targetName.left(kTempNameKeep) + '.';
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        QByteArray name = stem;
+        for (int i = 0; i < 6; ++i) {
+            name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+        }
+        const int fd = ::openat(folderFd, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temp.fd.reset(fd);
+            temp.name = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Gives the file its owner, group and mode. Changing the owner clears the
+// set-user-ID and set-group-ID bits, so the mode comes last. A process that may
+// not give a file away keeps what it can: the group if it belongs to it.
+int applyOwner(int fd, const FileOwner& owner) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return errno;
+    if (status.st_uid != owner.uid || status.st_gid != owner.gid) {
+        if (::fchown(fd, owner.uid, owner.gid) != 0) {
+            if (errno != EPERM) return errno;
+            (void)::fchown(fd, static_cast<uid_t>(-1), owner.gid);
+        }
+    }
+    if (::fchmod(fd, owner.mode & 07777) != 0) return errno;
+    return 0;
+}
+
+int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // Without an exclusive rename: a hard link fails when the name exists.
+    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) != 0) return errno;
+    ::unlinkat(folderFd, from.constData(), 0);
+    return 0;
+}
+
+}  // namespace
+
+Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault) {
+    // No blocking on a pipe planted under the name.
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return fail(fault, FileFault::Missing, cannotRead(path, reason(error)));
+        }
+        if (error == ELOOP) {
+            return fail(fault, FileFault::Link, cannotRead(path, QStringLiteral("it is a symbolic link")));
+        }
+        return fail(fault, FileFault::Failed, cannotRead(path, reason(error)));
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        return fail(fault, FileFault::Failed, cannotRead(path, reason(errno)));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return fail(fault, FileFault::NotAFile, cannotRead(path, QStringLiteral("it is not a regular file")));
+    }
+
+    FileSnapshot snapshot;
+    // The stamp is taken before reading: a write during the read changes the
+    // file's times, so a later replace sees it.
+    snapshot.stamp = stampOf(status);
+    snapshot.owner = ownerOf(status);
+    snapshot.linkCount = static_cast<qint64>(status.st_nlink);
+    snapshot.bytes.reserve(static_cast<qsizetype>(status.st_size));
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return fail(fault, FileFault::Failed, cannotRead(path, reason(errno)));
+        }
+        if (got == 0) break;
+        snapshot.bytes.append(buffer, got);
+    }
+    if (fault != nullptr) *fault = FileFault::None;
+    return snapshot;
+}
+
+std::optional<FileStamp> currentStamp(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+    return stampOf(status);
+}
+
+Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                      const WriteOptions& options, FileFault* fault) {
+    const NativePath native = splitPath(path);
+    if (native.name.isEmpty()) {
+        return fail(fault, FileFault::NotAFile, cannotWrite(path, QStringLiteral("it is a folder")));
+    }
+    const FileDescriptor folder = openFolder(native.folder);
+    if (!folder.valid()) {
+        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
+    }
+
+    // What the name stands for now, the name itself if it is a link.
+    struct stat existing {};
+    const bool exists = ::fstatat(folder.get(), native.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return fail(fault, FileFault::NotAFile, cannotWrite(path, QStringLiteral("it is a folder")));
+    }
+    if ((options.expected && (!exists || stampOf(existing) != *options.expected)) ||
+        (options.expectAbsent && exists)) {
+        return fail(fault, FileFault::Changed, cannotWrite(path, changedText()));
+    }
+
+    std::optional<FileOwner> owner = options.owner;
+    if (!owner && exists && S_ISREG(existing.st_mode)) owner = ownerOf(existing);
+
+    // Without an owner to copy, the file gets the mode of any new file of the
+    // process; with one it stays private to this process until it is complete.
+    TempFile temp;
+    if (const int error = createTempFile(folder.get(), native.name, owner ? 0600 : 0666, temp)) {
+        return fail(fault, FileFault::Failed, cannotWrite(path, reason(error)));
+    }
+    const auto discard = [&](FileFault kind, const QString& why) {
+        ::unlinkat(folder.get(), temp.name.constData(), 0);
+        return fail(fault, kind, cannotWrite(path, why));
+    };
+
+    if (const int error = writeAll(temp.fd.get(), bytes)) return discard(FileFault::Failed, reason(error));
+    if (owner) {
+        if (const int error = applyOwner(temp.fd.get(), *owner)) return discard(FileFault::Failed, reason(error));
+    }
+    if (::fsync(temp.fd.get()) != 0) return discard(FileFault::Failed, reason(errno));
+    if (temp.fd.close() != 0) return discard(FileFault::Failed, reason(errno));
+
+    // Checked once more right before the rename: the time between reading a
+    // page and replacing it may be long.
+    if (options.expected) {
+        struct stat now {};
+        if (::fstatat(folder.get(), native.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            stampOf(now) != *options.expected) {
+            return discard(FileFault::Changed, changedText());
+        }
+    }
+    if (options.expectAbsent) {
+        if (const int error = renameNoReplace(folder.get(), temp.name, native.name)) {
+            return discard(error == EEXIST ? FileFault::Changed : FileFault::Failed,
+                           error == EEXIST ? changedText() : reason(error));
+        }
+    } else if (::renameat(folder.get(), temp.name.constData(), folder.get(), native.name.constData()) != 0) {
+        return discard(FileFault::Failed, reason(errno));
+    }
+
+    struct stat written {};
+    if (::fstatat(folder.get(), native.name.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0) {
+        return fail(fault, FileFault::Changed, cannotWrite(path, changedText()));
+    }
+    if (options.syncFolder && ::fsync(folder.get()) != 0 && errno != EINVAL) {
+        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
+    }
+    if (fault != nullptr) *fault = FileFault::None;
+    return stampOf(written);
+}
+
+Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const Result<FileStamp> written = writeFileAtomically(path, bytes, WriteOptions{});
+    if (!written) return written.error();
+    return {};
+}
+
+Result<void> syncFolderOf(const QString& path) {
+    const FileDescriptor folder = openFolder(splitPath(path).folder);
+    if (!folder.valid() || (::fsync(folder.get()) != 0 && errno != EINVAL)) {
+        return Error{QStringLiteral("Cannot save the folder of %1: %2").arg(path, reason(errno))};
+    }
+    return {};
+}
+
+Result<void> removeFile(const QString& path, const std::optional<FileStamp>& expected) {
+    const NativePath native = splitPath(path);
+    const FileDescriptor folder = openFolder(native.folder);
+    if (!folder.valid()) {
+        return Error{QStringLiteral("Cannot remove the file %1: %2").arg(path, reason(errno))};
+    }
+    if (expected) {
+        struct stat now {};
+        if (::fstatat(folder.get(), native.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            stampOf(now) != *expected) {
+            return Error{QStringLiteral("Cannot remove the file %1: %2").arg(path, changedText())};
+        }
+    }
+    if (::unlinkat(folder.get(), native.name.constData(), 0) != 0) {
+        return Error{QStringLiteral("Cannot remove the file %1: %2").arg(path, reason(errno))};
     }
     return {};
 }
@@ -35,7 +336,11 @@ Result<QByteArray> readWholeFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return Error{QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString())};
     }
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return Error{QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString())};
+    }
+    return bytes;
 }
 
 }  // namespace selvane

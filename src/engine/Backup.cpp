@@ -1,10 +1,16 @@
 #include "engine/Backup.h"
 
-#include "base/FileIo.h"
-
-#include <QFileInfo>
-
 namespace selvane {
+
+QByteArray WithoutTrailingWhiteSpace(const QByteArray& text) {
+    qsizetype end = text.size();
+    while (end > 0) {
+        const char c = text[end - 1];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') break;
+        --end;
+    }
+    return text.left(end);
+}
 
 QString BackupPathOf(const QString& pagePath) {
     return pagePath + QLatin1String(kBackupSuffix);
@@ -18,22 +24,33 @@ BackupPair BackupPairFor(const QString& chosenPath) {
     return BackupPair{chosenPath, BackupPathOf(chosenPath)};
 }
 
-Result<void> WriteBackup(const QString& pagePath, const QString& backupPath) {
-    const Result<QByteArray> bytes = readWholeFile(pagePath);
-    if (!bytes) return bytes.error();
-    return writeFileAtomically(backupPath, *bytes);
+QString BackupNotFoundText(const QString& backupPath) {
+    return QStringLiteral("Backup file ") + backupPath +
+           QStringLiteral(" not found. \r\n\r\nCan not restore the file.");
 }
 
-Result<void> RestoreFromBackup(const BackupPair& pair) {
-    if (!QFileInfo(pair.backupPath).isFile()) {
-        return Error{QStringLiteral("Backup file ") + pair.backupPath +
-                     QStringLiteral(" not found. \r\n\r\nCan not restore the file.")};
+QString RestoreErrorText(const QString& pagePath, const QString& reason) {
+    QString text = QStringLiteral("Error when restore file: ") + pagePath;
+    if (!reason.isEmpty()) text += QStringLiteral("\r\n\r\n") + reason;
+    return text;
+}
+
+Result<FileSnapshot> ReadBackup(const BackupPair& pair) {
+    FileFault fault = FileFault::None;
+    Result<FileSnapshot> backup = readFileSnapshot(pair.backupPath, &fault);
+    switch (fault) {
+        case FileFault::None:
+            return backup;
+        case FileFault::Missing:
+            return Error{BackupNotFoundText(pair.backupPath)};
+        case FileFault::Link:
+            return Error{RestoreErrorText(
+                pair.pagePath, QStringLiteral("The backup file %1 is a symbolic link; a backup is never "
+                                              "read through a link.")
+                                   .arg(pair.backupPath))};
+        default:
+            return Error{RestoreErrorText(pair.pagePath, backup.errorMessage())};
     }
-    const Result<QByteArray> bytes = readWholeFile(pair.backupPath);
-    if (!bytes || !writeFileAtomically(pair.pagePath, *bytes).ok()) {
-        return Error{QStringLiteral("Error when restore file: ") + pair.pagePath};
-    }
-    return {};
 }
 
 }  // namespace selvane

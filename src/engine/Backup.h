@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/FileIo.h"
 #include "base/Result.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace selvane {
@@ -12,6 +14,11 @@ inline constexpr char kPageComment[] = "<!--This Page is Password Protected-->";
 inline constexpr char kProductComment[] = "<!--Protected by Selvane, Qorv Software Inc.-->";
 
 inline constexpr char kBackupSuffix[] = ".PreLock";
+
+// The text without the white space at its end (blanks, tabs, line breaks, form
+// feeds): editors, transfers in text mode and version control add line breaks
+// behind the page comment, and the page stays locked.
+QByteArray WithoutTrailingWhiteSpace(const QByteArray& text);
 
 // The backup copy of a page: its path followed by ".PreLock".
 QString BackupPathOf(const QString& pagePath);
@@ -24,12 +31,14 @@ struct BackupPair {
 };
 BackupPair BackupPairFor(const QString& chosenPath);
 
-// Copies the page's bytes to its backup, replacing an existing backup.
-Result<void> WriteBackup(const QString& pagePath, const QString& backupPath);
+// "Backup file <backup> not found. \r\n\r\nCan not restore the file."
+QString BackupNotFoundText(const QString& backupPath);
+// "Error when restore file: <page>", with the reason on a line of its own.
+QString RestoreErrorText(const QString& pagePath, const QString& reason = {});
 
-// Copies the backup over the page; the backup stays. The errors carry the
-// messages the user is shown: "Backup file <backup> not found. ..." and
-// "Error when restore file: <page>".
-Result<void> RestoreFromBackup(const BackupPair& pair);
+// Reads a backup to restore a page from. A backup is never read through a
+// link: a backup that is a link, like a missing one, gives the error the user
+// is shown.
+Result<FileSnapshot> ReadBackup(const BackupPair& pair);
 
 }  // namespace selvane

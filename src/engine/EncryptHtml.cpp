@@ -6,6 +6,7 @@
 #include "engine/LoginScript.h"
 #include "engine/NumericReferences.h"
 #include "engine/OptionScripts.h"
+#include "engine/PageCommit.h"
 #include "engine/PageDecoding.h"
 #include "engine/PasswordCode.h"
 #include "engine/StandaloneLogin.h"
@@ -148,21 +149,13 @@ QByteArray referencesForHighBytes(const QByteArray& text) {
     return out;
 }
 
-// The separate content file of a stand-alone login.
-struct ContentFile {
-    QString path;
-    QByteArray bytes;
-};
-
 struct PageText {
     QByteArray text;
     bool fromUnicode = false;
 };
 
-std::optional<PageText> readPage(const QString& path) {
-    const Result<QByteArray> bytes = readWholeFile(path);
-    if (!bytes) return std::nullopt;
-    DecodedPage decoded = DecodePageKeepingCharacters(*bytes);
+PageText decodePage(const QByteArray& bytes) {
+    DecodedPage decoded = DecodePageKeepingCharacters(bytes);
     return PageText{cutAtZero(decoded.text), decoded.fromUnicode};
 }
 
@@ -179,23 +172,51 @@ void reportNotLocked(UserInteraction& interaction, const QString& pagePath, cons
 
 // Permission bits that forbid writing make a page read-only even for a user
 // (root) whom the system would let write it.
-bool isReadOnly(const QString& path) {
-    const QFileInfo info(path);
-    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+bool isReadOnly(const QString& path, const FileSnapshot& page) {
+    return !(page.owner.mode & 0200) || !QFileInfo(path).isWritable();
+}
+
+// The bytes a page is locked from, with the files they came from.
+struct LockSource {
+    QString pagePath;                   // the page that is replaced
+    std::optional<FileSnapshot> page;   // that page as read; none if it does not exist
+    FileSnapshot source;                // the bytes to lock: the page's, or its backup's
+    bool fromBackup = false;
+    QString backupPath;                 // where the source came from when fromBackup
+};
+
+// What a page locked before is locked again from: its backup, and the page the
+// backup belongs to (another file when the chosen file was a backup).
+Result<LockSource> relockSource(const QString& pagePath, const FileSnapshot& page) {
+    const BackupPair pair = BackupPairFor(pagePath);
+    Result<FileSnapshot> backup = ReadBackup(pair);
+    if (!backup) return backup.error();
+    LockSource source{pair.pagePath, page, std::move(backup).value(), true, pair.backupPath};
+    if (pair.pagePath == pagePath) return source;
+    FileFault fault = FileFault::None;
+    Result<FileSnapshot> target = readFileSnapshot(pair.pagePath, &fault);
+    if (fault == FileFault::Missing) {
+        source.page.reset();
+        return source;
+    }
+    if (!target) return Error{RestoreErrorText(pair.pagePath, target.errorMessage())};
+    source.page = std::move(target).value();
+    return source;
 }
 
 // What to do with a page that was locked before, by the job's standing answer.
-// Returns the page to lock (possibly another path when the chosen file was a
-// backup), or nothing when the page is not to be locked.
-std::optional<QString> settleLockedBefore(const QString& pagePath, LockJobState& job,
-                                          UserInteraction& interaction) {
+// Returns what to lock (the original bytes from the backup), or nothing when
+// the page is not to be locked. Nothing is written here: the page is replaced
+// only once its locked text is ready.
+std::optional<LockSource> settleLockedBefore(const QString& pagePath, const FileSnapshot& page,
+                                             LockJobState& job, UserInteraction& interaction) {
     switch (job.lockedBefore) {
         case LockedBeforeChoice::SkipAll:
             return std::nullopt;
         case LockedBeforeChoice::RestoreAndRelockAll: {
-            const BackupPair pair = BackupPairFor(pagePath);
-            if (!RestoreFromBackup(pair)) return std::nullopt;
-            return pair.pagePath;
+            Result<LockSource> source = relockSource(pagePath, page);
+            if (!source) return std::nullopt;
+            return std::move(source).value();
         }
         case LockedBeforeChoice::Ask:
             break;
@@ -212,14 +233,13 @@ std::optional<QString> settleLockedBefore(const QString& pagePath, LockJobState&
         case LockedBeforeReply::Action::RestoreAndRelock:
             break;
     }
-    const BackupPair pair = BackupPairFor(pagePath);
-    const Result<void> restored = RestoreFromBackup(pair);
-    if (!restored) {
-        interaction.notify(MessageIcon::Error, restored.errorMessage());
+    Result<LockSource> source = relockSource(pagePath, page);
+    if (!source) {
+        interaction.notify(MessageIcon::Error, source.errorMessage());
         return std::nullopt;
     }
     if (reply.applyToAllFiles) job.lockedBefore = LockedBeforeChoice::RestoreAndRelockAll;
-    return pair.pagePath;
+    return std::move(source).value();
 }
 
 // The entries through which other passwords open the page, or an empty string
@@ -236,10 +256,11 @@ Result<QByteArray> entryStringFor(const LockSettings& settings, const HtmlPageRe
 }  // namespace
 
 bool IsLockedBefore(const QByteArray& pageText) {
+    const QByteArray text = WithoutTrailingWhiteSpace(pageText);
     for (const char* comment : {kProductComment, kPageComment}) {
         const QByteArray mark(comment);
-        if (pageText.startsWith(mark)) return true;
-        if (pageText.size() > mark.size() && pageText.endsWith(mark)) return true;
+        if (text.startsWith(mark)) return true;
+        if (text.size() > mark.size() && text.endsWith(mark)) return true;
     }
     return false;
 }
@@ -296,25 +317,29 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
 
 bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
                      LockJobState& job, UserInteraction& interaction) {
-    QString pagePath = request.pagePath;
-    if (!QFileInfo(pagePath).isFile() || request.password.isEmpty()) return false;
+    if (request.password.isEmpty()) return false;
 
-    std::optional<PageText> page = readPage(pagePath);
-    if (!page) {
-        interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
+    FileFault fault = FileFault::None;
+    Result<FileSnapshot> read = ReadPageToLock(request.pagePath, &fault);
+    if (fault == FileFault::Missing) return false;
+    if (!read) {
+        reportNotLocked(interaction, request.pagePath, read.errorMessage());
         return false;
     }
+    FileSnapshot chosen = std::move(read).value();
 
-    if (IsLockedBefore(page->text)) {
-        const std::optional<QString> restoredPage = settleLockedBefore(pagePath, job, interaction);
-        if (!restoredPage) return false;
-        pagePath = *restoredPage;
-        page = readPage(pagePath);
-        if (!page) {
-            interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
-            return false;
-        }
+    // Everything below works on these bytes; the page is replaced only while
+    // it still holds them, and the backup is written from them.
+    LockSource lockSource{request.pagePath, chosen, chosen, false, {}};
+    PageText pageText = decodePage(chosen.bytes);
+    if (IsLockedBefore(pageText.text)) {
+        std::optional<LockSource> relock = settleLockedBefore(request.pagePath, chosen, job, interaction);
+        if (!relock) return false;
+        lockSource = std::move(*relock);
+        pageText = decodePage(lockSource.source.bytes);
     }
+    const QString pagePath = lockSource.pagePath;
+    const std::optional<PageText> page = pageText;
 
     const std::function<void()> keepResponsive = [&interaction] { interaction.keepResponsive(); };
 
@@ -322,17 +347,16 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // stand-alone login the page's own bytes go into a content file beside it
     // (written just before the page) and the content is a redirect page to it.
     QByteArray content = page->text;
+    struct ContentFile {
+        QString path;
+        QByteArray bytes;
+    };
     std::optional<ContentFile> contentFile;
     if (UsesStandaloneLogin(settings, pagePath)) {
-        const Result<QByteArray> pageBytes = readWholeFile(pagePath);
-        if (!pageBytes) {
-            interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
-            return false;
-        }
         const QFileInfo pageInfo(pagePath);
         const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
         contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
-                                  ContentFileText(*pageBytes, pageInfo.fileName())};
+                                  ContentFileText(lockSource.source.bytes, pageInfo.fileName())};
         content = RedirectPage(name);
     }
     if (settings.Yahoo) {
@@ -383,39 +407,46 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     const QByteArray lockedPage =
         AssembleLockedPage(templateText, parts, settings, request.lockMode);
 
-    // The backup comes first, so a page that cannot be written keeps its bytes
-    // and a page that is written always has its original beside it.
-    if (request.MakeBackup) {
-        const Result<void> backup = WriteBackup(pagePath, BackupPathOf(pagePath));
-        if (!backup) {
-            reportNotLocked(interaction, pagePath, backup.errorMessage());
-            return false;
-        }
-    }
-
-    if (isReadOnly(pagePath)) {
+    if (lockSource.page && isReadOnly(pagePath, *lockSource.page)) {
         interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
         return false;
     }
 
-    // The content file goes first: a locked page whose content file is missing
-    // would open to nothing. If the page then cannot be written, a content file
-    // this call created is taken away again, so no unprotected copy is left
-    // beside a page that is not locked.
-    bool contentFileIsNew = false;
+    LockedPagePlan plan;
+    plan.pagePath = pagePath;
+    plan.page = lockSource.page;
+    plan.lockedPage = lockedPage;
+    plan.backupPath = BackupPathOf(pagePath);
+    // A page locked again from its own backup keeps that backup as it is.
+    const bool backupHoldsSource = lockSource.fromBackup && lockSource.backupPath == plan.backupPath;
+    if (request.MakeBackup && !backupHoldsSource) plan.backup = lockSource.source.bytes;
     if (contentFile) {
-        contentFileIsNew = !QFileInfo::exists(contentFile->path);
-        const Result<void> written = writeFileAtomically(contentFile->path, contentFile->bytes);
-        if (!written) {
-            reportNotLocked(interaction, pagePath, written.errorMessage());
-            return false;
-        }
+        plan.contentFilePath = contentFile->path;
+        plan.contentFile = contentFile->bytes;
+    }
+    // Without a backup of its own, an older backup beside a page that was not
+    // locked holds other bytes than the page: un-locking would bring them back
+    // over newer work, so it goes once the page is locked.
+    std::optional<FileStamp> staleBackup;
+    if (!request.MakeBackup && !lockSource.fromBackup) {
+        const Result<FileSnapshot> older = readFileSnapshot(plan.backupPath);
+        if (older && older->bytes != lockSource.source.bytes) staleBackup = older->stamp;
     }
 
-    if (!writeFileAtomically(pagePath, lockedPage).ok()) {
-        if (contentFileIsNew) QFile::remove(contentFile->path);
-        interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
+    if (const std::optional<CommitFailure> failure = CommitLockedPage(plan)) {
+        if (failure->pageChanged) {
+            reportNotLocked(interaction, pagePath, failure->reason);
+        } else {
+            interaction.notify(MessageIcon::Error, cantLockMessage(pagePath) + QStringLiteral("\r\n\r\n") +
+                                                       failure->reason);
+        }
         return false;
+    }
+    if (staleBackup && removeFile(plan.backupPath, staleBackup).ok()) {
+        interaction.notify(MessageIcon::Information,
+                           QStringLiteral("The older backup file %1 no longer matched the page and has been "
+                                          "removed.")
+                               .arg(plan.backupPath));
     }
     return true;
 }

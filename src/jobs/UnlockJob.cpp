@@ -2,18 +2,70 @@
 
 #include "base/FileIo.h"
 #include "engine/Backup.h"
+#include "engine/EncryptHtml.h"
+#include "engine/PageDecoding.h"
 #include "engine/StandaloneLogin.h"
 #include "jobs/JobGuard.h"
+#include "server/ProtectPhp.h"
 
 #include <QFile>
 
 namespace selvane {
 
+bool IsLockedPageFile(const QByteArray& fileBytes) {
+    QByteArray text = DecodePageBytes(fileBytes);
+    const qsizetype zero = text.indexOf('\0');
+    if (zero >= 0) text.truncate(zero);
+    return IsLockedBefore(text) || IsServerPageProtected(fileBytes);
+}
+
 Result<void> UnlockPage(const QString& pagePath, const QString& backupPath) {
-    if (Result<void> restored = RestoreFromBackup(BackupPair{pagePath, backupPath}); !restored) {
-        return restored;
+    const BackupPair pair{pagePath, backupPath};
+    const Result<FileSnapshot> backup = ReadBackup(pair);
+    if (!backup) return backup.error();
+
+    FileFault fault = FileFault::None;
+    const Result<FileSnapshot> page = readFileSnapshot(pagePath, &fault);
+    WriteOptions options;
+    switch (fault) {
+        case FileFault::None:
+            // Only a locked page is put back: over a page that was never
+            // locked, or was edited since, a backup would bring back older text.
+            if (!IsLockedPageFile(page->bytes)) {
+                return Error{QStringLiteral("The file %1 is not locked, so it has not been restored: its "
+                                            "backup would replace newer text. Both files have been kept.")
+                                 .arg(pagePath)};
+            }
+            if (!(page->owner.mode & 0200)) {
+                return Error{RestoreErrorText(pagePath, QStringLiteral("The file is read-only."))};
+            }
+            options.expected = page->stamp;
+            options.owner = page->owner;
+            break;
+        case FileFault::Missing:
+            // A locked page that was deleted comes back with the backup's owner and mode.
+            options.expectAbsent = true;
+            options.owner = backup->owner;
+            break;
+        case FileFault::Link:
+            return Error{RestoreErrorText(
+                pagePath, QStringLiteral("The file is a symbolic link; a page is never written through a link."))};
+        default:
+            return Error{RestoreErrorText(pagePath, page.errorMessage())};
     }
-    QFile::remove(backupPath);  // a backup that stays does no harm
+
+    // The backup goes only once the restored page is safely on disk.
+    options.syncFolder = true;
+    FileFault writeFault = FileFault::None;
+    const Result<FileStamp> written = writeFileAtomically(pagePath, backup->bytes, options, &writeFault);
+    if (!written) {
+        if (writeFault == FileFault::Changed) {
+            return Error{RestoreErrorText(pagePath, QStringLiteral("The file was changed by another program while "
+                                                                   "it was being restored; it has been left as it is."))};
+        }
+        return Error{RestoreErrorText(pagePath, written.errorMessage())};
+    }
+    (void)removeFile(backupPath, backup->stamp);  // a backup that stays does no harm
     // The page is whole again: content files of its stand-alone logins would
     // only leave its unprotected text on the server.
     RemoveStandaloneContentFiles(pagePath);

@@ -8,10 +8,18 @@
 
 namespace selvane {
 
+// Whether a page file is locked: an HTML page or a server page that begins or
+// ends with the page comment or the product comment, white space after it
+// allowed.
+bool IsLockedPageFile(const QByteArray& fileBytes);
+
 // Puts a page back from its backup copy: the backup is written over the page
-// through an atomic replace, and deleted only once the page is safely written.
-// The errors carry the texts the user is shown. A failure changes nothing on disk.
-// After a restore the page's stand-alone content files are deleted as well.
+// through an atomic replace, keeping the page's owner, group and mode, and
+// deleted only once the page is safely written. Only a locked page (or a page
+// that no longer exists) is restored; neither page nor backup is read or
+// written through a link. The errors carry the texts the user is shown. A
+// failure changes nothing on disk. After a restore the page's stand-alone
+// content files are deleted as well.
 Result<void> UnlockPage(const QString& pagePath, const QString& backupPath);
 
 struct UnlockJobResult {

@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "engine/Backup.h"
+#include "engine/PageCommit.h"
 #include "engine/OptionScripts.h"
 #include "engine/PageDecoding.h"
 #include "server/ProtectAsp.h"
@@ -244,7 +245,7 @@ PROTECT_OPTIONS FillProtectOptions(const LockSettings& settings) {
 }
 
 bool IsServerPageProtected(const QByteArray& fileBytes) {
-    const QByteArray text = DecodePageBytes(fileBytes).toLower();
+    const QByteArray text = WithoutTrailingWhiteSpace(DecodePageBytes(fileBytes)).toLower();
     return text.endsWith(QByteArray(kPageComment).toLower()) ||
            text.endsWith(QByteArray(kProductComment).toLower());
 }
@@ -371,15 +372,24 @@ QByteArray FillGuard(const QByteArray& guardText, const PROTECT_OPTIONS& options
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
                        const LockSettings& settings, UserInteraction& interaction) {
     const PROTECT_OPTIONS options = FillProtectOptions(settings);
-    if (!QFileInfo(path).isFile()) return false;
+    const QString backupPath = BackupPathOf(path);
 
-    Result<QByteArray> page = readWholeFile(path);
-    if (!page) {
-        ShowError(interaction, page.errorMessage());
+    FileFault fault = FileFault::None;
+    Result<FileSnapshot> read = ReadPageToLock(path, &fault);
+    if (fault == FileFault::Missing) return false;
+    if (!read) {
+        ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
+                                   read.errorMessage());
         return false;
     }
+    const FileSnapshot page = std::move(read).value();
 
-    if (IsServerPageProtected(*page)) {
+    // The bytes that are protected: the page's, or for a page protected before
+    // the original in its backup. Nothing is written until the new page is
+    // ready; the backup is written from these very bytes.
+    QByteArray source = page.bytes;
+    bool fromBackup = false;
+    if (IsServerPageProtected(page.bytes)) {
         if (choice == LockedBeforeChoice::SkipAll) return false;
         if (choice == LockedBeforeChoice::Ask) {
             const LockedBeforeReply reply = interaction.askLockedBefore(path);
@@ -390,19 +400,16 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
             }
             choice = reply.applyToAllFiles ? LockedBeforeChoice::RestoreAndRelockAll : LockedBeforeChoice::Ask;
         }
-        const Result<void> restored = RestoreFromBackup(BackupPair{path, BackupPathOf(path)});
-        if (!restored) {
-            ShowError(interaction, restored.errorMessage());
+        const Result<FileSnapshot> backup = ReadBackup(BackupPair{path, backupPath});
+        if (!backup) {
+            ShowError(interaction, backup.errorMessage());
             return false;
         }
-        page = readWholeFile(path);
-        if (!page) {
-            ShowError(interaction, page.errorMessage());
-            return false;
-        }
+        source = backup->bytes;
+        fromBackup = true;
     }
 
-    if (!IsEightBitText(*page)) {
+    if (!IsEightBitText(source)) {
         ShowError(interaction, QStringLiteral("The file ") + path +
                                    QStringLiteral(" is UTF-16 text or holds zero bytes. \r\n\r\n"
                                                   "Please save it as 8-bit or UTF-8 text before locking it."));
@@ -410,7 +417,9 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
     }
 
     QByteArray templateText;
-    if (const Result<QByteArray> read = readWholeFile(options.TemplatePath); read.ok()) templateText = *read;
+    if (const Result<QByteArray> templateRead = readWholeFile(options.TemplatePath); templateRead.ok()) {
+        templateText = *templateRead;
+    }
     if (!IsEightBitText(templateText)) {
         ShowError(interaction, QStringLiteral("The login template ") + options.TemplatePath +
                                    QStringLiteral(" is UTF-16 text or holds zero bytes. \r\n\r\n"
@@ -420,22 +429,31 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
     const QByteArray loginBox = AdaptLoginTemplate(templateText, options) + BuildOptionScript(options, true);
     const QByteArray guard = FillGuard(php ? PhpGuardText() : AspGuardText(), options, php, loginBox);
 
-    // The page is rewritten only once its backup is safely on disk.
-    if (const Result<void> backup = WriteBackup(path, BackupPathOf(path)); !backup) {
-        ShowError(interaction, QStringLiteral("Can't write the backup file ") + BackupPathOf(path) +
-                                   QStringLiteral(". \r\n\r\nThe file ") + path +
-                                   QStringLiteral(" has not been locked.\r\n\r\n") + backup.errorMessage());
-        return false;
-    }
+    LockedPagePlan plan;
+    plan.pagePath = path;
+    plan.page = page;
+    plan.lockedPage = guard + source + BuildOptionScript(options, false) + "\r\n" + kPageComment;
+    plan.backupPath = backupPath;
+    // Server pages always keep a backup; one they were protected again from
+    // stays as it is.
+    if (!fromBackup) plan.backup = source;
 
-    const QByteArray composed = guard + *page + BuildOptionScript(options, false) + "\r\n" + kPageComment;
-    if (!writeFileAtomically(path, composed)) {
+    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
+    if (!failure) return true;
+    if (failure->step == CommitFailure::Step::Backup) {
+        ShowError(interaction, QStringLiteral("Can't write the backup file ") + backupPath +
+                                   QStringLiteral(". \r\n\r\nThe file ") + path +
+                                   QStringLiteral(" has not been locked.\r\n\r\n") + failure->reason);
+    } else if (failure->pageChanged) {
+        ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
+                                   failure->reason);
+    } else {
         ShowError(interaction, QStringLiteral("Can't lock file ") + path +
                                    QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it "
-                                                  "does not have a read-only attribute."));
-        return false;
+                                                  "does not have a read-only attribute.\r\n\r\n") +
+                                   failure->reason);
     }
-    return true;
+    return false;
 }
 
 }  // namespace selvane
