@@ -158,17 +158,23 @@ std::optional<Loaded> loadSettings(const Options& options, const CliContext& con
 
 // Pages named on the command line: a folder brings its pages and those of its
 // sub-folders; the list is sorted and free of duplicates as the wizard keeps it.
-QStringList collectPages(const QStringList& arguments) {
+// Pages a folder scan cannot list are named in `refused`.
+QStringList collectPages(const QStringList& arguments, QStringList& refused) {
     FileList list;
     for (const QString& argument : arguments) {
         const QFileInfo info(argument);
         if (info.isDir()) {
-            ScanFolderInto(list, info.absoluteFilePath(), true);
+            ScanFolderInto(list, info.absoluteFilePath(), true, &refused);
         } else {
             list.add(info.absoluteFilePath());
         }
     }
     return list.paths();
+}
+
+// Pages that were not even listed count as not done.
+void reportRefused(const QStringList& refused, CliInteraction& ui) {
+    for (const QString& line : refused) ui.notify(MessageIcon::Error, line);
 }
 
 int runLock(const Options& options, CliStreams streams, const CliContext& context) {
@@ -205,26 +211,30 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     }
     settings.MakeBackup = !options.noBackup;
 
-    const QStringList pages = options.pages.isEmpty() ? loaded->projectFiles : collectPages(options.pages);
+    QStringList refused;
+    const QStringList pages = options.pages.isEmpty() ? loaded->projectFiles : collectPages(options.pages, refused);
+    reportRefused(refused, ui);
     const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, pages, {}}, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
-    return result->count == pages.size() ? kExitDone : kExitPartly;
+    return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
 }
 
 int runUnlock(const Options& options, CliStreams streams, const CliContext& context) {
     CliInteraction ui(streams, IfLocked::Skip);
     QStringList pages;
+    QStringList refused;
     if (!options.pages.isEmpty()) {
-        pages = collectPages(options.pages);
+        pages = collectPages(options.pages, refused);
     } else if (!options.project.isEmpty()) {
         TemplateLists templates;
         std::optional<Loaded> loaded = loadSettings(options, context, templates, ui);
         if (!loaded) return kExitUsage;
         pages = loaded->projectFiles;
     }
+    reportRefused(refused, ui);
     const Result<UnlockJobResult> result = RunUnlockJob(pages, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
-    return result->count == pages.size() ? kExitDone : kExitPartly;
+    return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "jobs/LockJob.h"
 
+#include "base/FolderLock.h"
 #include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
 #include "engine/PasswordCode.h"
@@ -31,6 +32,8 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     if (!guard.acquired()) {
         return Error{QStringLiteral("A job is running already.")};
     }
+    const Result<FolderLocks> folders = FolderLocks::acquire(request.files, ui);
+    if (!folders) return folders.error();
 
     LockSettings settings = request.settings;
     const LockMode mode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;

@@ -1,6 +1,7 @@
 #include "jobs/UnlockJob.h"
 
 #include "base/FileIo.h"
+#include "base/FolderLock.h"
 #include "engine/Backup.h"
 #include "engine/EncryptHtml.h"
 #include "engine/PageDecoding.h"
@@ -77,6 +78,8 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     if (!guard.acquired()) {
         return Error{QStringLiteral("A job is running already.")};
     }
+    const Result<FolderLocks> folders = FolderLocks::acquire(files, ui);
+    if (!folders) return folders.error();
 
     UnlockJobResult result;
     bool showErrors = true;
@@ -107,6 +110,11 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
 bool UnlockSelectedRow(LockedFileRows& rows, int selectedRow, UserInteraction& ui) {
     if (selectedRow < 0 || selectedRow >= rows.size()) return false;
     const QString page = rows[selectedRow].fullPath();
+    const Result<FolderLocks> folders = FolderLocks::acquire({page}, ui);
+    if (!folders) {
+        ui.notify(MessageIcon::Error, folders.errorMessage());
+        return false;
+    }
     const Result<void> restored = UnlockPage(page, BackupPathOf(page));
     if (!restored) {
         ui.notify(MessageIcon::Error, restored.errorMessage());
@@ -117,6 +125,13 @@ bool UnlockSelectedRow(LockedFileRows& rows, int selectedRow, UserInteraction& u
 }
 
 bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
+    QStringList pages;
+    for (const LockedFileRow& row : rows) pages.append(row.fullPath());
+    const Result<FolderLocks> folders = FolderLocks::acquire(pages, ui);
+    if (!folders) {
+        ui.notify(MessageIcon::Error, folders.errorMessage());
+        return false;
+    }
     for (const LockedFileRow& row : rows) {
         const QString page = row.fullPath();
         const Result<void> restored = UnlockPage(page, BackupPathOf(page));

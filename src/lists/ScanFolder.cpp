@@ -3,12 +3,17 @@
 #include "base/UserInteraction.h"
 #include "lists/FileList.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace selvane {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -23,12 +28,33 @@ QString withoutOneTrailingSeparator(QString folder) {
     return folder;
 }
 
-// The folder a path really names, links resolved; the path itself when it
-// cannot be resolved.
-QString realFolder(const QString& folder) {
-    const QString canonical = QFileInfo(folder.isEmpty() ? QStringLiteral("/") : folder)
-                                  .canonicalFilePath();
-    return canonical.isEmpty() ? folder : canonical;
+// A name as the user can find it: bytes that are not UTF-8 written as \xNN.
+QString printableName(const QByteArray& raw) {
+    QString text;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && byte >= 0x20) {
+            text += QLatin1Char(c);
+        } else {
+            text += u"\\x"_s + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+        }
+    }
+    return text;
+}
+
+// Whether a name survives the way back from text to bytes, so that the file
+// can be opened by its name.
+bool isFaithfulName(const QByteArray& raw) {
+    return QFile::encodeName(QFile::decodeName(raw)) == raw;
+}
+
+QString canonicalOf(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool isInside(const QString& canonicalPath, const QString& canonicalRoot) {
+    if (canonicalRoot == u"/") return canonicalPath.startsWith(u'/');
+    return canonicalPath.startsWith(canonicalRoot + u'/');
 }
 
 }  // namespace
@@ -42,39 +68,86 @@ bool isScannedPageName(const QString& fileName) {
            extension == QLatin1String(".aspx");
 }
 
-QStringList ScanFolder(const QString& folder, bool includeSubFolders) {
-    QStringList found;
-    QSet<QString> scanned;
+FolderScan ScanFolderForPages(const QString& folder, bool includeSubFolders) {
+    FolderScan scan;
+    const QString root = withoutOneTrailingSeparator(folder);
+    const QString rootText = root.isEmpty() ? QStringLiteral("/") : root;
+    const QString canonicalRoot = canonicalOf(rootText);
+    if (canonicalRoot.isEmpty()) return scan;
+
     // A list of folders still to scan rather than recursion: trees of any depth
-    // must not exhaust the stack.
-    QStringList pending{withoutOneTrailingSeparator(folder)};
+    // must not exhaust the stack. Links to folders are never followed, so the
+    // scan stays inside the chosen folder and ends on every tree.
+    QStringList pending{root};
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
-        const QString real = realFolder(current);
-        if (scanned.contains(real)) continue;
-        scanned.insert(real);
+        DIR* listing = ::opendir(QFile::encodeName(current.isEmpty() ? QStringLiteral("/") : current).constData());
+        if (listing == nullptr) continue;
+        QList<QByteArray> names;
+        while (const struct dirent* entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") names.append(name);
+        }
+        ::closedir(listing);
+        std::sort(names.begin(), names.end());
 
-        QDirIterator entries(current.isEmpty() ? QStringLiteral("/") : current,
-                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QStringList subFolders;
-        while (entries.hasNext()) {
-            entries.next();
-            const QFileInfo info = entries.fileInfo();
-            const QString path = current + u'/' + info.fileName();
-            if (info.isDir()) {
-                if (includeSubFolders) subFolders.append(path);
-            } else if (isScannedPageName(info.fileName())) {
-                found.append(path);
+        for (const QByteArray& raw : names) {
+            const QString name = QFile::decodeName(raw);
+            const QString path = current + u'/' + name;
+            struct stat status {};
+            const QByteArray nativePath = QFile::encodeName(current) + '/' + raw;
+            if (::lstat(nativePath.constData(), &status) != 0) continue;
+
+            if (S_ISDIR(status.st_mode)) {
+                if (!includeSubFolders) continue;
+                if (!isFaithfulName(raw)) {
+                    scan.refused.append(QStringLiteral("The name of the folder %1/%2 is not valid UTF-8, so its pages "
+                                                       "have not been looked at. Please rename it.")
+                                            .arg(current, printableName(raw)));
+                    continue;
+                }
+                subFolders.append(path);
+                continue;
             }
+            if (!isScannedPageName(name)) continue;
+            if (!isFaithfulName(raw)) {
+                scan.refused.append(QStringLiteral("The name of the file %1/%2 is not valid UTF-8, so the page has "
+                                                   "been left as it is. Please rename it.")
+                                        .arg(current, printableName(raw)));
+                continue;
+            }
+            if (S_ISLNK(status.st_mode)) {
+                // A link is followed only to a page inside the chosen folder,
+                // which is then listed by its own name.
+                const QString target = canonicalOf(path);
+                if (target.isEmpty() || !QFileInfo(target).isFile()) continue;
+                if (!isInside(target, canonicalRoot)) {
+                    scan.refused.append(QStringLiteral("The file %1 is a link to %2, outside the folder %3, so it "
+                                                       "has been left as it is.")
+                                            .arg(path, target, rootText));
+                    continue;
+                }
+                scan.pages.append(root + target.mid(canonicalRoot == u"/" ? 0 : canonicalRoot.size()));
+                continue;
+            }
+            if (S_ISREG(status.st_mode)) scan.pages.append(path);
         }
         // Scanned in listing order: the last pushed is taken first.
         for (auto it = subFolders.crbegin(); it != subFolders.crend(); ++it) pending.append(*it);
     }
-    return found;
+    scan.pages.removeDuplicates();
+    return scan;
 }
 
-int ScanFolderInto(FileList& list, const QString& folder, bool includeSubFolders) {
-    return list.addAll(ScanFolder(folder, includeSubFolders));
+QStringList ScanFolder(const QString& folder, bool includeSubFolders) {
+    return ScanFolderForPages(folder, includeSubFolders).pages;
+}
+
+int ScanFolderInto(FileList& list, const QString& folder, bool includeSubFolders, QStringList* refused) {
+    const FolderScan scan = ScanFolderForPages(folder, includeSubFolders);
+    if (refused != nullptr) refused->append(scan.refused);
+    return list.addAll(scan.pages);
 }
 
 bool checkScanFolder(const QString& folderText, UserInteraction& ui) {

@@ -92,8 +92,10 @@ void TFormMain::TbnAddFileClick() {
 void TFormMain::TbnAddFolderClick() {
     if (JobGuard::jobRunning()) return;
     if (m_ui.execDialog(*AddFolder) != QDialog::Accepted) return;
-    ScanFolderInto(*m_files, AddFolder->folder(), AddFolder->includeSubFolders());
+    QStringList refused;
+    ScanFolderInto(*m_files, AddFolder->folder(), AddFolder->includeSubFolders(), &refused);
     RefreshFileList();
+    if (!refused.isEmpty()) m_ui.notify(MessageIcon::Warning, refused.join(QStringLiteral("\r\n")));
     // Also when nothing was found.
     m_project->markModified();
 }

@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 #include "engine/Backup.h"
 
+#include "support/LockedContent.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace selvane;
 using namespace selvane::cli;
@@ -234,4 +238,106 @@ TEST_F(CliTest, KilledJobsNeverLeaveAHalfWrittenPage) {
         }
     }
     EXPECT_GT(killedMidJob, 0);
+}
+
+// An un-lock killed at any moment leaves every page either still locked with
+// its original in the backup, or restored.
+TEST_F(CliTest, KilledUnlockJobsNeverLoseAPage) {
+    const QString program = QStringLiteral(SELVANE_BIN_DIR "/selvane-cli");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    installTemplates(QStringLiteral(SELVANE_BIN_DIR));
+
+    const auto original = [](int n) {
+        QByteArray body = pageBytes(n);
+        return body.replace("<p>", QByteArray("<p>" + QByteArray(40000, 'z')));
+    };
+    QStringList pages;
+    for (int n = 0; n < 120; ++n) {
+        pages.append(dir.write(QStringLiteral("big/p%1.html").arg(n, 3, 10, QLatin1Char('0')), original(n)));
+    }
+    const QStringList lock{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile,
+                           dir.filePath(QStringLiteral("big"))};
+    ASSERT_EQ(run(lock), kExitDone) << err.toStdString();
+
+    int killedMidJob = 0;
+    for (const int delayMs : {40, 200, 600}) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({QStringLiteral("unlock"), dir.filePath(QStringLiteral("big"))});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        if (process.state() == QProcess::Running) ++killedMidJob;
+        process.kill();
+        process.waitForFinished();
+
+        for (int n = 0; n < pages.size(); ++n) {
+            const QString& page = pages[n];
+            const QByteArray bytes = TempDir::read(page);
+            const QString backup = page + u".PreLock";
+            if (bytes == original(n)) {
+                // Restored; the backup goes right after, or stays as it was.
+                if (QFileInfo::exists(backup)) {
+                    EXPECT_EQ(TempDir::read(backup), bytes);
+                }
+                continue;
+            }
+            EXPECT_TRUE(bytes.endsWith(kPageComment)) << page.toStdString();
+            EXPECT_EQ(TempDir::read(backup), original(n)) << page.toStdString();
+        }
+        // Lock again what was restored, for the next round.
+        ASSERT_NE(run(lock), kExitUsage) << err.toStdString();
+    }
+    EXPECT_GT(killedMidJob, 0);
+}
+
+// Two runs started together on one folder: one waits for the other, so every
+// page is locked once and every backup holds its original.
+TEST_F(CliTest, TwoJobsAtOnceOnOneFolderLockEveryPageOnce) {
+    const QString program = QStringLiteral(SELVANE_BIN_DIR "/selvane-cli");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    installTemplates(QStringLiteral(SELVANE_BIN_DIR));
+    QStringList pages;
+    for (int n = 0; n < 40; ++n) {
+        pages.append(dir.write(QStringLiteral("site/p%1.html").arg(n, 2, 10, QLatin1Char('0')), pageBytes(n)));
+    }
+
+    QProcess first;
+    QProcess second;
+    for (QProcess* process : {&first, &second}) {
+        process->setProgram(program);
+        process->setArguments({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site});
+    }
+    first.start();
+    second.start();
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    const QByteArray outputs = first.readAllStandardOutput() + second.readAllStandardOutput();
+    EXPECT_EQ(outputs.count(" file(s) have been protected."), 2) << outputs.constData();
+    EXPECT_TRUE(outputs.contains("40 file(s) have been protected.")) << outputs.constData();
+    EXPECT_TRUE(outputs.contains("0 file(s) have been protected.")) << outputs.constData();
+
+    for (int n = 0; n < pages.size(); ++n) {
+        const QByteArray locked = TempDir::read(pages[n]);
+        EXPECT_EQ(locked.count(kPageComment), 1) << pages[n].toStdString();
+        EXPECT_EQ(selvane::testing::unlockedContent(locked, "open sesame").left(pageBytes(n).size()), pageBytes(n));
+        EXPECT_EQ(TempDir::read(pages[n] + u".PreLock"), pageBytes(n)) << pages[n].toStdString();
+    }
+}
+
+// A page whose name is not valid UTF-8 cannot be opened by a name made of
+// text: it is named in the output and the run says not every page was done.
+TEST_F(CliTest, PagesWithNamesThatAreNotUtf8AreNamedNotSkipped) {
+    const QStringList pages = writeSite(3);
+    const QByteArray badName = QFile::encodeName(site) + "/caf\xe9.html";
+    const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "<html>caf</html>", 16), 16);
+    ::close(fd);
+
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitPartly);
+    EXPECT_TRUE(out.contains(QStringLiteral("3 file(s) have been protected."))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("The name of the file ") + site + QStringLiteral("/caf\\xE9.html is not valid UTF-8")))
+        << err.toStdString();
+    for (const QString& page : pages) EXPECT_TRUE(TempDir::read(page).endsWith(kPageComment));
 }

@@ -117,8 +117,8 @@ TEST_F(EncryptHtmlFileTest, ReadOnlyPageGetsTheMessageAndStaysAsItWas) {
               QStringLiteral("Can't lock file ") + page +
                   QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it does not have a "
                                  "read-only attribute."));
-    // The backup is written before the page.
-    EXPECT_EQ(TempDir::read(page + QStringLiteral(".PreLock")), kPage);
+    // A page that is not locked gets no backup either: it would be stale.
+    EXPECT_FALSE(QFileInfo::exists(page + QStringLiteral(".PreLock")));
 }
 
 TEST_F(EncryptHtmlFileTest, PagePermissionsSurviveLocking) {

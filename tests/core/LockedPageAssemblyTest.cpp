@@ -194,7 +194,7 @@ struct LockedBeforeCase {
 
 class LockedBeforeDetection : public ::testing::TestWithParam<LockedBeforeCase> {};
 
-TEST_P(LockedBeforeDetection, LooksAtBothEndsOnly) {
+TEST_P(LockedBeforeDetection, LooksAtBothEndsOnlyWhiteSpaceAtTheEndAllowed) {
     EXPECT_EQ(IsLockedBefore(GetParam().text), GetParam().locked);
 }
 
@@ -207,7 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
         LockedBeforeCase{"begins_with_product_comment", "<!--Protected by Selvane, Qorv Software Inc.--><p>", true},
         LockedBeforeCase{"ends_with_product_comment", "<p><!--Protected by Selvane, Qorv Software Inc.-->", true},
         LockedBeforeCase{"comment_in_the_middle", "<p><!--This Page is Password Protected--></p>", false},
-        LockedBeforeCase{"trailing_line_break", "<p>\r\n<!--This Page is Password Protected-->\r\n", false},
+        LockedBeforeCase{"trailing_line_break", "<p>\r\n<!--This Page is Password Protected-->\r\n", true},
+        LockedBeforeCase{"trailing_white_space", "<p><!--Protected by Selvane, Qorv Software Inc.--> \t\n\n", true},
+        LockedBeforeCase{"text_after_the_comment", "<p><!--This Page is Password Protected-->\r\n<p>", false},
+        LockedBeforeCase{"only_white_space", " \r\n", false},
         LockedBeforeCase{"plain_page", "<html><body>hello</body></html>", false},
         LockedBeforeCase{"empty", "", false}),
     [](const ::testing::TestParamInfo<LockedBeforeCase>& row) { return std::string(row.param.name); });

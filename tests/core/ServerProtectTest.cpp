@@ -62,7 +62,7 @@ TEST(ServerGuards, EveryPlaceholderOnceAndCrLfOnly) {
     EXPECT_TRUE(asp.contains("Sub show_login() \r\n\r\n%>\r\n\r\n#LOGINBOXTEMPLATE\r\n\r\n<%\r\n\tResponse.End\r\nEnd Sub"));
 }
 
-TEST(ServerPageProtectedTest, OnlyTheVeryEndCountsInAnyCase) {
+TEST(ServerPageProtectedTest, OnlyTheEndCountsInAnyCaseWhatEverWhiteSpaceFollows) {
     QByteArray utf16;
     for (const char c : QByteArray("x<!--This Page is Password Protected-->")) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
     const struct {
@@ -72,7 +72,9 @@ TEST(ServerPageProtectedTest, OnlyTheVeryEndCountsInAnyCase) {
         {"page<!--This Page is Password Protected-->", true},
         {"page<!--this page is PASSWORD protected-->", true},
         {"page<!--Protected by Selvane, Qorv Software Inc.-->", true},
-        {"page<!--This Page is Password Protected-->\r\n", false},
+        {"page<!--This Page is Password Protected-->\r\n", true},
+        {"page<!--This Page is Password Protected-->\n \t\r\n", true},
+        {"page<!--This Page is Password Protected-->\r\n.", false},
         {"<!--This Page is Password Protected-->page", false},
         {"\xef\xbb\xbfpage<!--This Page is Password Protected-->", true},
         {QByteArray("\xff\xfe", 2) + utf16, true},
@@ -250,16 +252,19 @@ TEST_F(ProtectServerPageTest, NoBackupNoRewrite) {
     EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("Can't write the backup file ")));
 }
 
-TEST_F(ProtectServerPageTest, MarkerFollowedByALineBreakGetsASecondGuard) {
+TEST_F(ProtectServerPageTest, MarkerFollowedByALineBreakIsStillProtected) {
     const QString path = dir.write(QStringLiteral("p.php"), "page");
     ASSERT_TRUE(protect(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("\r\n");
     file.close();
-    ASSERT_TRUE(protect(path));
-    EXPECT_TRUE(ui.lockedBeforeQuestions.isEmpty());
-    EXPECT_EQ(TempDir::read(path).count("define('QORV_IS_PROTECTED', true);"), 2);
+    const QByteArray edited = TempDir::read(path);
+    ui.lockedBeforeReplies.append(LockedBeforeReply{LockedBeforeReply::Action::Skip, false});
+    EXPECT_FALSE(protect(path));
+    EXPECT_EQ(ui.lockedBeforeQuestions, QStringList{path});
+    EXPECT_EQ(TempDir::read(path), edited);
+    EXPECT_EQ(TempDir::read(path + QStringLiteral(".PreLock")), QByteArray("page"));
 }
 
 // The standing answer for a page protected before, one row per case.
