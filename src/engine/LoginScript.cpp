@@ -16,7 +16,7 @@ constexpr char kScriptHead[] =
     "str=str.replace('*','%2A');str=str.replace('/','%2F');str=str.replace('@','%40');return str;}"
     "function urldecode(str){str=str.replace('+',' ');return unescape(str);}"
     "function HHHHH(<#USERPARAINFO>DDDDD,msg1){"
-    "var NNNII=new Array(<#ENCRYPTEDFILEINFO>);\r\n"
+    "var NNNII=[<#ENCRYPTEDFILEINFO>];\r\n"
     "var HHHPP;var MMMCC='<#MD5HASHEDPASSWORDCRC>';var i;var tmp1;var EEEII;"
     "if(DDDDD==''){AREDIRECT(msg1);return false;}"
     "<#PASSWORDCASEINSENSITIVE><#CALCMASTERPASSWORD>"

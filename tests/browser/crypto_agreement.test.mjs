@@ -3,6 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import vm from 'node:vm';
 
 const vectors = JSON.parse(execFileSync(process.argv[2], { maxBuffer: 256 * 1024 * 1024 }).toString('latin1'));
@@ -11,6 +13,11 @@ vm.runInContext(vectors.functions, script);
 const call = (name, ...args) => script[name](...args);
 const text = (bytes) => String.fromCharCode(...bytes);
 const codesOf = (s) => Array.from(s, (c) => c.charCodeAt(0));
+
+test('the writer emits the script files byte for byte', () => {
+  const file = (name) => readFileSync(path.join(process.argv[3], name)).toString('latin1');
+  assert.equal(vectors.functions, file('alphabet.js') + '\r\n' + file('password-code.js') + file('cipher.js'));
+});
 
 test('password codes agree for every byte value and block length', () => {
   assert.ok(vectors.codes.length > 255);
@@ -31,7 +38,7 @@ test('the published vector of abc holds in the browser', () => {
 
 test('chunk arrays decrypt back to the content in both modes', () => {
   for (const { key, faster, content, array } of vectors.arrays) {
-    const chunks = vm.runInContext(`new Array(${array})`, script);
+    const chunks = vm.runInContext(`[${array}]`, script);
     assert.equal(chunks.length, Math.ceil(content.length / 256));
     const kkk = call('xabc', key);
     let plain = '';

@@ -24,7 +24,7 @@ TEST(LoginScript, IsOneScriptElementInItsOrder) {
     EXPECT_TRUE(script.startsWith("<script language=\"javascript\">\r\nvar tab=\"ABC"));
     EXPECT_TRUE(script.endsWith("\r\n</script>"));
     EXPECT_EQ(script.count("<script"), 1);
-    EXPECT_TRUE(script.contains("var NNNII=new Array('AAAA','BBBB');\r\nvar HHHPP;var MMMCC='5F';"));
+    EXPECT_TRUE(script.contains("var NNNII=['AAAA','BBBB'];\r\nvar HHHPP;var MMMCC='5F';"));
     EXPECT_TRUE(script.contains(QByteArray(ScriptPasswordCodeFunctions() + ScriptCipherFunctions() + "function ccln9()")));
     qsizetype last = 0;
     for (const char* function : {"function AREDIRECT(msg1)", "function urlencode(", "function urldecode(",

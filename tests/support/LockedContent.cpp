@@ -6,9 +6,9 @@
 namespace selvane::testing {
 
 QByteArray unlockedContent(const QByteArray& lockedPage, const QByteArray& password) {
-    const QByteArray start = "var NNNII=new Array(";
+    const QByteArray start = "var NNNII=[";
     const qsizetype from = lockedPage.indexOf(start);
-    const qsizetype to = lockedPage.indexOf(");\r\n", from);
+    const qsizetype to = lockedPage.indexOf("];\r\n", from);
     if (from < 0 || to < 0) return "<no chunk array>";
     const QByteArray key = MakePasswordCode(password);
     QByteArray content;
