@@ -49,6 +49,12 @@ test('chunk arrays decrypt back to the content in both modes', () => {
   }
 });
 
+test('sealed texts of every length open under their keys, one key after another', () => {
+  for (const { key, text: bytes, encoded } of vectors.sealed) {
+    assert.deepEqual(codesOf(call('CDDDD', text(key), encoded)), bytes, `${bytes.length} bytes, key of ${key.length}`);
+  }
+});
+
 // The lookup that the login script runs over an entry string: find the entry of
 // the lookup code, then the confirm code after it, and open the sealed text.
 function openEntry(entries, lookupText, password) {

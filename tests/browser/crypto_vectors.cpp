@@ -75,6 +75,22 @@ int main() {
     }
     root[QStringLiteral("arrays")] = arrays;
 
+    // Sealed texts of any length under keys of any usable length, interleaved, so
+    // that a script that keeps a key's stream must notice both a new key and a
+    // text longer than the stream it kept.
+    QJsonArray sealed;
+    for (const qsizetype keyLength : {0, 1, 22, 40, 256}) {
+        for (const qsizetype size : {0, 1, 255, 256, 257, 700, 5000}) {
+            const QByteArray key = randomBytes(random, keyLength, true);
+            const QByteArray text = randomBytes(random, size, true);
+            sealed.append(QJsonObject{{QStringLiteral("key"), byteArray(key)},
+                                      {QStringLiteral("text"), byteArray(text)},
+                                      {QStringLiteral("encoded"),
+                                       QString::fromLatin1(EncryptChunk(key, text).value())}});
+        }
+    }
+    root[QStringLiteral("sealed")] = sealed;
+
     // Entry strings that seal the main password (single mode) and the master
     // password (multi-user mode).
     const ExtraPasswordList extras{{"second", "desc"}, {"Th\xefrd pass", ""}};
