@@ -155,7 +155,18 @@ QByteArray RedirectPage(const QString& contentFileName) {
     return page;
 }
 
+QStringList SortedFolderFileNames(const QString& folderPath) {
+    QStringList names =
+        QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 QStringList RemoveStandaloneContentFiles(const QString& pagePath) {
+    return RemoveStandaloneContentFiles(pagePath, SortedFolderFileNames(QFileInfo(pagePath).absolutePath()));
+}
+
+QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringList& sortedFolderFileNames) {
     const QFileInfo page(pagePath);
     const NameParts parts = splitName(page.fileName());
     const QString prefix = parts.base + QLatin1String(kContentInfix);
@@ -170,16 +181,17 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath) {
 
     QStringList removed;
     const QDir folder = page.absoluteDir();
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (entry.isSymLink() || name == page.fileName()) continue;
-        if (!name.startsWith(prefix) || !name.endsWith(parts.extension)) continue;
+    // The names that start with the prefix sit together in the sorted listing.
+    for (auto it = std::lower_bound(sortedFolderFileNames.begin(), sortedFolderFileNames.end(), prefix);
+         it != sortedFolderFileNames.end() && it->startsWith(prefix); ++it) {
+        const QString& name = *it;
+        if (name == page.fileName() || !name.endsWith(parts.extension)) continue;
         const qsizetype middleLength = name.size() - prefix.size() - parts.extension.size();
         if (middleLength < 0 || !runPart.match(name.mid(prefix.size(), middleLength)).hasMatch()) {
             continue;
         }
+        const QFileInfo entry(folder.filePath(name));
+        if (entry.isSymLink() || !entry.isFile()) continue;
         QFile file(entry.filePath());
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QByteArray bytes = file.readAll();

@@ -55,4 +55,12 @@ QByteArray RedirectPage(const QString& contentFileName);
 // deleted.
 QStringList RemoveStandaloneContentFiles(const QString& pagePath);
 
+// The file names of one folder, listed once and sorted, for a job that removes
+// the content files of many pages in that folder.
+QStringList SortedFolderFileNames(const QString& folderPath);
+
+// The same as above over a listing of the page's folder from
+// SortedFolderFileNames, so that a job over many pages lists each folder once.
+QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringList& sortedFolderFileNames);
+
 }  // namespace selvane

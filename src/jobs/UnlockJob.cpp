@@ -10,8 +10,31 @@
 #include "server/ProtectPhp.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 namespace selvane {
+
+namespace {
+
+// The sorted file names of each folder a job works in, listed on first use, so
+// that finding the content files of every page costs one listing per folder.
+class FolderListings {
+public:
+    const QStringList& namesBeside(const QString& pagePath) {
+        const QString folder = QFileInfo(pagePath).absolutePath();
+        auto it = m_names.find(folder);
+        if (it == m_names.end()) it = m_names.insert(folder, SortedFolderFileNames(folder));
+        return *it;
+    }
+
+private:
+    QHash<QString, QStringList> m_names;
+};
+
+Result<void> unlockPage(const QString& pagePath, const QString& backupPath, FolderListings* listings);
+
+}  // namespace
 
 bool IsLockedPageFile(const QByteArray& fileBytes) {
     QByteArray text = DecodePageBytes(fileBytes);
@@ -21,6 +44,12 @@ bool IsLockedPageFile(const QByteArray& fileBytes) {
 }
 
 Result<void> UnlockPage(const QString& pagePath, const QString& backupPath) {
+    return unlockPage(pagePath, backupPath, nullptr);
+}
+
+namespace {
+
+Result<void> unlockPage(const QString& pagePath, const QString& backupPath, FolderListings* listings) {
     const BackupPair pair{pagePath, backupPath};
     const Result<FileSnapshot> backup = ReadBackup(pair);
     if (!backup) return backup.error();
@@ -69,9 +98,15 @@ Result<void> UnlockPage(const QString& pagePath, const QString& backupPath) {
     (void)removeFile(backupPath, backup->stamp);  // a backup that stays does no harm
     // The page is whole again: content files of its stand-alone logins would
     // only leave its unprotected text on the server.
-    RemoveStandaloneContentFiles(pagePath);
+    if (listings) {
+        RemoveStandaloneContentFiles(pagePath, listings->namesBeside(pagePath));
+    } else {
+        RemoveStandaloneContentFiles(pagePath);
+    }
     return {};
 }
+
+}  // namespace
 
 Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& ui) {
     const JobGuard guard;
@@ -82,11 +117,12 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     if (!folders) return folders.error();
 
     UnlockJobResult result;
+    FolderListings listings;
     bool showErrors = true;
     for (const QString& path : files) {
         ui.keepResponsive();
         const BackupPair pair = BackupPairFor(path);
-        const Result<void> restored = UnlockPage(pair.pagePath, pair.backupPath);
+        const Result<void> restored = unlockPage(pair.pagePath, pair.backupPath, &listings);
         if (restored) {
             result.rows.append(lockedFileRowFor(pair.pagePath));
             ui.pageDone(pair.pagePath);
@@ -132,9 +168,10 @@ bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
         ui.notify(MessageIcon::Error, folders.errorMessage());
         return false;
     }
+    FolderListings listings;
     for (const LockedFileRow& row : rows) {
         const QString page = row.fullPath();
-        const Result<void> restored = UnlockPage(page, BackupPathOf(page));
+        const Result<void> restored = unlockPage(page, BackupPathOf(page), &listings);
         if (!restored) {
             ui.notify(MessageIcon::Error, restored.errorMessage());
             return false;

@@ -302,3 +302,22 @@ TEST_F(StandalonePageTest, UnlockingFindsTheContentFileOfALockedPage) {
     EXPECT_FALSE(UnlockPage(page, page + QStringLiteral(".PreLock")).ok());
     EXPECT_EQ(contentFiles().size(), 1);
 }
+
+TEST_F(StandalonePageTest, AnUnlockJobRemovesTheContentFilesOfEveryPageInTheFolder) {
+    LockSettings settings;
+    settings.StandaloneLogin = true;
+    QStringList pages;
+    for (const char* name : {"a.html", "b.html", "a.htm", "c.shtml"}) {
+        pages.append(dir.write(QString::fromLatin1(name), kPage));
+        ASSERT_TRUE(lock(pages.last(), settings)) << name;
+    }
+    const QString usersFile = dir.write(QStringLiteral("a_lockcontent_notes.html"), kPage);
+    ASSERT_EQ(contentFiles().size(), 5);  // four content files and the user's file
+
+    const Result<UnlockJobResult> result = RunUnlockJob(pages, interaction);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->count, 4);
+    EXPECT_EQ(contentFiles(), QStringList{QStringLiteral("a_lockcontent_notes.html")});
+    for (const QString& page : pages) EXPECT_EQ(TempDir::read(page), kPage);
+    EXPECT_EQ(TempDir::read(usersFile), kPage);
+}
