@@ -1,6 +1,7 @@
 #include "lists/ExtraPasswords.h"
 
 #include "base/FileIo.h"
+#include "base/TextFile.h"
 #include "base/TextLines.h"
 #include "base/UserInteraction.h"
 #include "store/IniFile.h"
@@ -120,7 +121,9 @@ Result<void> ExtraPasswords::exportCsv(const QString& path) const {
 Result<int> ExtraPasswords::importCsv(const QString& path) {
     const Result<QByteArray> bytes = readWholeFile(path);
     if (!bytes) return Error{QStringLiteral("Cannot open file %1").arg(path)};
-    const ExtraPasswordList imported = parseExtraPasswordsCsv(*bytes);
+    const Result<QByteArray> text = textFileContent(*bytes, path);
+    if (!text) return text.error();
+    const ExtraPasswordList imported = parseExtraPasswordsCsv(*text);
     if (imported.isEmpty()) return 0;
     beginResetModel();
     for (const ExtraPassword& entry : imported) {

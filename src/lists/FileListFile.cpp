@@ -1,6 +1,7 @@
 #include "lists/FileListFile.h"
 
 #include "base/FileIo.h"
+#include "base/TextFile.h"
 #include "base/TextLines.h"
 #include "lists/FileList.h"
 
@@ -32,7 +33,9 @@ Result<void> loadFileList(const QString& path, FileList& list) {
     list.clear();
     const Result<QByteArray> bytes = readWholeFile(path);
     if (!bytes) return Error{QStringLiteral("Cannot open file %1").arg(path)};
-    addFileListText(list, *bytes);
+    const Result<QByteArray> text = textFileContent(*bytes, path);
+    if (!text) return text.error();
+    addFileListText(list, *text);
     return {};
 }
 

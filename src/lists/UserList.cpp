@@ -1,6 +1,7 @@
 #include "lists/UserList.h"
 
 #include "base/FileIo.h"
+#include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "lists/UserCsv.h"
 #include "store/IniFile.h"
@@ -146,7 +147,9 @@ Result<void> UserList::saveCsv(const QString& path) const {
 Result<int> UserList::loadCsv(const QString& path) {
     const Result<QByteArray> bytes = readWholeFile(path);
     if (!bytes) return Error{QStringLiteral("Cannot open file %1").arg(path)};
-    const UserChainList users = parseUsersCsv(*bytes);
+    const Result<QByteArray> text = textFileContent(*bytes, path);
+    if (!text) return text.error();
+    const UserChainList users = parseUsersCsv(*text);
     if (users.isEmpty()) return 0;
     beginResetModel();
     for (const TUserList& user : users) {

@@ -73,6 +73,14 @@ std::optional<int> parseIniInteger(const QByteArray& text) {
     return static_cast<int>(value);
 }
 
+std::optional<bool> parseIniBool(const QByteArray& text) {
+    if (const std::optional<int> number = parseIniInteger(text)) return *number != 0;
+    const QByteArray word = foldedName(text);
+    if (word == "true" || word == "yes") return true;
+    if (word == "false" || word == "no") return false;
+    return std::nullopt;
+}
+
 IniFile IniFile::parse(const QByteArray& text) {
     IniFile ini;
     qsizetype current = -1;
@@ -169,7 +177,9 @@ int IniFile::readInteger(const QByteArray& section, const QByteArray& key, int f
 }
 
 bool IniFile::readBool(const QByteArray& section, const QByteArray& key, bool fallback) const {
-    return readInteger(section, key, fallback ? 1 : 0) != 0;
+    const std::optional<QByteArray> text = value(section, key);
+    if (!text) return fallback;
+    return parseIniBool(*text).value_or(fallback);
 }
 
 QList<QByteArray> IniFile::keys(const QByteArray& section) const {

@@ -35,6 +35,7 @@ public:
     QByteArray readString(const QByteArray& section, const QByteArray& key,
                           const QByteArray& fallback) const;
     int readInteger(const QByteArray& section, const QByteArray& key, int fallback) const;
+    // A value that parseIniBool cannot read gives the fallback.
     bool readBool(const QByteArray& section, const QByteArray& key, bool fallback) const;
 
     // Keys of a section in file order (the first spelling of each).
@@ -66,6 +67,10 @@ private:
 // or hexadecimal digits after "0x" or "$". Anything else, or a value outside the
 // 32-bit range, is no integer.
 std::optional<int> parseIniInteger(const QByteArray& text);
+
+// A yes/no value: an integer (true when not 0), or "true", "false", "yes" or
+// "no" in any letter case. Anything else is no yes/no value.
+std::optional<bool> parseIniBool(const QByteArray& text);
 
 // Removes leading and trailing bytes up to and including the blank.
 QByteArray trimBlanks(const QByteArray& text);

@@ -1,7 +1,9 @@
 #include "store/OptionsStore.h"
 
 #include "base/FileIo.h"
+#include "base/TextFile.h"
 #include "base/UserInteraction.h"
+#include "store/OptionsCheck.h"
 
 #include <QFileInfo>
 
@@ -103,7 +105,8 @@ void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts cou
     s.MorePasswords = ini.readBool(kSection, "MorePasswords", d.MorePasswords);
 
     s.ProtectionType = ini.readInteger(kSection, "ProtectionType", d.ProtectionType);
-    s.CookieDays = ini.readInteger(kSection, "CookieDays", d.CookieDays);
+    // Values that reach the pages are brought into their ranges.
+    s.CookieDays = clampSetting("CookieDays", ini.readInteger(kSection, "CookieDays", d.CookieDays));
     s.PassCase = ini.readBool(kSection, "PassCase", d.PassCase);
     s.UserCase = ini.readBool(kSection, "UserCase", d.UserCase);
     s.Alert = ini.readBool(kSection, "Alert", d.Alert);
@@ -115,7 +118,8 @@ void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts cou
     s.utf8 = ini.readBool(kSection, "utf8", d.utf8);
     s.Faster = ini.readBool(kSection, "Faster", d.Faster);
     s.RedirectTarget = ini.readString(kSection, "RedirectTarget", d.RedirectTarget);
-    s.ErrorAttempts = ini.readInteger(kSection, "ErrorAttempts", d.ErrorAttempts);
+    s.ErrorAttempts =
+        clampSetting("ErrorAttempts", ini.readInteger(kSection, "ErrorAttempts", d.ErrorAttempts));
 
     s.RightClick = ini.readBool(kSection, "RightClick", d.RightClick);
     s.TextSelection = ini.readBool(kSection, "TextSelection", d.TextSelection);
@@ -175,7 +179,7 @@ bool loadOptions(const QString& path, OptionSettings& options, const InstallFold
         return false;
     }
 
-    const Result<QByteArray> bytes = readWholeFile(file);
+    const Result<QByteArray> bytes = readTextFile(file);
     if (!bytes) {
         ui.notify(MessageIcon::Error, bytes.errorMessage());
         return false;

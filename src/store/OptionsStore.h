@@ -16,7 +16,8 @@ inline constexpr char kOptionsSection[] = "SELVANE";
 // Writes every option key, in the order the files keep them, into [SELVANE].
 void writeOptions(IniFile& ini, const OptionSettings& options);
 
-// Reads the options of [SELVANE]; a missing or unreadable key takes its default.
+// Reads the options of [SELVANE]; a missing or unreadable key takes its default,
+// and CookieDays and ErrorAttempts are brought into their ranges.
 // The template choices are taken only when they name a row of their list
 // (a count below 0 means the list is not known and every value is taken).
 struct TemplateCounts {

@@ -1,12 +1,15 @@
 #include "store/ProjectFile.h"
 
 #include "base/FileIo.h"
+#include "base/TextFile.h"
 #include "base/UserInteraction.h"
 #include "lists/FileList.h"
 #include "lists/UserCsv.h"
 #include "lists/UserList.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace selvane {
@@ -94,10 +97,13 @@ Result<void> SaveProject(const QString& path, const OptionSettings& options, con
     return writeFileAtomically(path, projectIni(options, files.paths(), users.users()).serialize());
 }
 
-ProjectLists readProjectLists(const IniFile& ini) {
+ProjectLists readProjectLists(const IniFile& ini, const QString& projectFolder) {
     ProjectLists lists;
+    const QDir folder(projectFolder);
     for (const QByteArray& value : valuesInFileOrder(ini, kFileListSection)) {
-        lists.files.append(QFile::decodeName(value));
+        const QString path = QFile::decodeName(value);
+        const bool relative = !path.isEmpty() && !projectFolder.isEmpty() && QDir::isRelativePath(path);
+        lists.files.append(relative ? QDir::cleanPath(folder.filePath(path)) : path);
     }
     for (const QByteArray& value : valuesInFileOrder(ini, kUserListSection)) {
         if (std::optional<TUserList> user = parseProjectUserValue(value)) {
@@ -112,8 +118,8 @@ bool LoadProject(const QString& path, OptionSettings& options, FileList& files, 
     const bool loaded = !path.isEmpty() && loadOptions(path, options, installFolder, ui, counts);
     ProjectLists lists;
     if (loaded) {
-        const Result<QByteArray> bytes = readWholeFile(path);
-        if (bytes) lists = readProjectLists(IniFile::parse(*bytes));
+        const Result<QByteArray> bytes = readTextFile(path);
+        if (bytes) lists = readProjectLists(IniFile::parse(*bytes), QFileInfo(path).absolutePath());
     }
     files.clear();
     files.addAll(lists.files);

@@ -41,12 +41,14 @@ IniFile projectIni(const OptionSettings& options, const QStringList& files,
 Result<void> SaveProject(const QString& path, const OptionSettings& options, const FileList& files,
                          const UserList& users);
 
-// The files and users of a project, in the order the file holds them.
+// The files and users of a project, in the order the file holds them. A
+// relative file path is taken from the project's folder (when it is given);
+// absolute ones stay as they are.
 struct ProjectLists {
     QStringList files;
     UserChainList users;
 };
-ProjectLists readProjectLists(const IniFile& ini);
+ProjectLists readProjectLists(const IniFile& ini, const QString& projectFolder = {});
 
 // Loads a project: the options (a missing file says "Config File Not Found:
 // <path>"), then the file list and the users, both emptied first. A file that

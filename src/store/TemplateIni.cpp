@@ -1,6 +1,9 @@
 #include "store/TemplateIni.h"
 
 #include "base/FileIo.h"
+#include "base/TextFile.h"
+#include "base/UserInteraction.h"
+#include "engine/TemplateCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +53,7 @@ void TemplateLists::load(const InstallFolder& installFolder) {
 
     const QString iniPath = installFolder.templateIni();
     if (!QFileInfo::exists(iniPath)) return;
-    const Result<QByteArray> bytes = readWholeFile(iniPath);
+    const Result<QByteArray> bytes = readTextFile(iniPath);
     if (!bytes) return;
     const IniFile ini = IniFile::parse(*bytes);
     readTemplateSections(ini, "Single", m_single);
@@ -68,7 +71,13 @@ void TemplateLists::selectFromOptions(int singleStyle, int multiStyle) {
 
 QString TemplateLists::checkedTemplatePath(bool singleMode, UserInteraction& ui) {
     const QString path = forMode(singleMode).selectedTemplatePath();
-    return checkTemplateFile(path, ui) ? path : QString();
+    const Result<void> checked =
+        CheckLoginTemplateFile(path, singleMode ? LockMode::Single : LockMode::MultiUser);
+    if (!checked) {
+        ui.notify(MessageIcon::Error, checked.errorMessage());
+        return {};
+    }
+    return path;
 }
 
 }  // namespace selvane

@@ -54,8 +54,8 @@ public:
     void selectFromOptions(int singleStyle, int multiStyle);
 
     // The checked template of a password mode for the next step and the job: an
-    // empty list or a missing file says "Specified template file does not
-    // exist!" and gives an empty path.
+    // empty list, a missing file or one that cannot give a working login form
+    // (CheckLoginTemplateFile) is reported and gives an empty path.
     QString checkedTemplatePath(bool singleMode, UserInteraction& ui);
 
 private:

@@ -68,7 +68,8 @@ void OptionsStep::buildControls() {
     LblDays = makeLabel(QStringLiteral("Stored Days:"), QStringLiteral("LblDays"), this);
     EdtDays = new QSpinBox(this);
     EdtDays->setObjectName(QStringLiteral("EdtDays"));
-    EdtDays->setRange(0, 10000);
+    // A cookie of 0 days has expired when it is set.
+    EdtDays->setRange(1, 10000);
     LblDays->setBuddy(EdtDays);
     LblProtectionTypeHelp = makeLinkLabel(QStringLiteral("Which protection tpye should you select?"),
                                           QStringLiteral("LblProtectionTypeHelp"), this);

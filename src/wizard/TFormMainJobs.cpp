@@ -4,6 +4,7 @@
 
 #include "jobs/JobGuard.h"
 #include "jobs/LockJob.h"
+#include "jobs/LockJobCheck.h"
 #include "jobs/UnlockJob.h"
 #include "lists/FileList.h"
 #include "lists/UserList.h"
@@ -149,6 +150,11 @@ void TFormMain::BtnCreateClick() {
         if (request.settings.TemplatePath.isEmpty()) return;
         request.settings.MakeBackup = PnlStep1->ChkBackupFile->isChecked();
         request.settings.UserChain = m_users->users();
+        // Refuse a job whose pages nobody could open before any page is touched.
+        if (const Result<void> usable = CheckLockRequest(request); !usable) {
+            m_ui.notify(MessageIcon::Warning, usable.errorMessage());
+            return;
+        }
     }
     // The job walks a copy: the list cannot change under it.
     request.files = m_files->paths();

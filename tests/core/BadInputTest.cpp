@@ -101,16 +101,18 @@ TEST(BadInput, TenMegabyteLineIsKeptWhole) {
     EXPECT_EQ(DecodeBytes(EncodeBytes(line)), line);
 }
 
-TEST(BadInput, FileOfZeroBytesReadsAsOneLineOfThem) {
+TEST(BadInput, FileOfZeroBytesIsRefusedAndReadAsOneLineOfThem) {
     const QByteArray zeros(1024 * 1024, '\0');
     TempDir dir;
 
+    // A file of them is no text file: it is refused, not read as empty.
     const LoadedProject project = loadProject(dir, zeros);
-    EXPECT_TRUE(project.loaded);
+    EXPECT_FALSE(project.loaded);
     EXPECT_EQ(project.options, OptionSettings{});
     EXPECT_TRUE(project.files.isEmpty());
     EXPECT_TRUE(project.users.isEmpty());
 
+    // Text handed to the parsers is read as it stands.
     EXPECT_TRUE(parseUsersCsv(zeros).isEmpty());  // no comma, no user
     const ExtraPasswordList passwords = parseExtraPasswordsCsv(zeros);
     ASSERT_EQ(passwords.size(), 1);

@@ -56,9 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"1 2", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt}));
 
 TEST(IniFile, BooleansAndIntegersFallBackWhenUnreadable) {
-    const IniFile ini = IniFile::parse("[S]\r\nAlert=true\r\nPrint=0x1\r\nZero=0\r\nTwo=2\r\n");
-    EXPECT_TRUE(ini.readBool("S", "Alert", true));
-    EXPECT_FALSE(ini.readBool("S", "Alert", false));
+    const IniFile ini =
+        IniFile::parse("[S]\r\nAlert=true\r\nPrint=0x1\r\nZero=0\r\nTwo=2\r\nOdd=maybe\r\n");
+    EXPECT_TRUE(ini.readBool("S", "Alert", false));  // the words are read too
+    EXPECT_TRUE(ini.readBool("S", "Odd", true));
+    EXPECT_FALSE(ini.readBool("S", "Odd", false));
     EXPECT_TRUE(ini.readBool("S", "Print", false));
     EXPECT_FALSE(ini.readBool("S", "Zero", true));
     EXPECT_TRUE(ini.readBool("S", "Two", false));

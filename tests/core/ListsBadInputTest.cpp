@@ -43,8 +43,15 @@ std::vector<BadInput> badInputs() {
             {"quotesAndCommas", kQuotesAndCommas}};
 }
 
+// Bytes no 8-bit text file holds: such a file is refused as a whole, by name.
+bool holdsZeroBytes(const QByteArray& bytes) {
+    return bytes.contains('\0');
+}
+
 class ListsBadInput : public ::testing::TestWithParam<BadInput> {
 protected:
+    bool refused() const { return holdsZeroBytes(GetParam().bytes); }
+
     TempDir dir;
     ScriptedInteraction ui;
 };
@@ -59,7 +66,16 @@ TEST_P(ListsBadInput, ProjectFilesKeepTheirReadableEntries) {
     files.setCollationLocale(pinnedLocale());
     UserList users;
     users.setCollationLocale(pinnedLocale());
-    LoadProject(path, options, files, users, InstallFolder(dir.path()), ui);
+    const bool loaded = LoadProject(path, options, files, users, InstallFolder(dir.path()), ui);
+    if (refused()) {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(files.count(), 0);
+        EXPECT_EQ(users.count(), 0);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_TRUE(ui.messages[0].text.contains(path + u" is UTF-16 text or holds zero bytes"));
+        return;
+    }
+    EXPECT_TRUE(loaded);
     EXPECT_EQ(options.lock.CookieDays, 9);
     EXPECT_TRUE(files.contains(u"/w/good.htm"_s));
     EXPECT_GE(users.findUser("ann"), 0);
@@ -83,8 +99,15 @@ TEST_P(ListsBadInput, TruncatedProjectFilesKeepWhatCameBeforeTheCut) {
     int wholeUsers = 0;
     for (const qsizetype cut : cuts) {
         const QByteArray kept = whole.left(cut);
-        const QString path = dir.write(u"cut.prj"_s, kept + GetParam().bytes.left(64));
+        const QByteArray damage = GetParam().bytes.left(64);
+        const QString path = dir.write(u"cut.prj"_s, kept + damage);
         OptionSettings loaded;
+        if (holdsZeroBytes(damage)) {
+            EXPECT_FALSE(LoadProject(path, loaded, files, users, InstallFolder(dir.path()), ui));
+            EXPECT_EQ(files.count(), 0);
+            EXPECT_EQ(users.count(), 0);
+            continue;
+        }
         EXPECT_TRUE(LoadProject(path, loaded, files, users, InstallFolder(dir.path()), ui));
         // Whatever the cut took, what was whole before it is read in full.
         if (kept.contains("FILE1=/b.htm\r\n")) {
@@ -98,8 +121,10 @@ TEST_P(ListsBadInput, TruncatedProjectFilesKeepWhatCameBeforeTheCut) {
         }
         EXPECT_LE(users.count(), 1);
     }
-    EXPECT_GT(wholeFileLists, 0);
-    EXPECT_GT(wholeUsers, 0);
+    if (!holdsZeroBytes(GetParam().bytes.left(64))) {
+        EXPECT_GT(wholeFileLists, 0);
+        EXPECT_GT(wholeUsers, 0);
+    }
 }
 
 TEST_P(ListsBadInput, UserCsvFilesKeepTheirReadableLines) {
@@ -107,7 +132,14 @@ TEST_P(ListsBadInput, UserCsvFilesKeepTheirReadableLines) {
         u"bad.csv"_s, "\"ann\",\"1\"\r\n" + GetParam().bytes + "\r\n\"zed\",\"2\"\r\n");
     UserList users;
     users.setCollationLocale(pinnedLocale());
-    ASSERT_TRUE(users.loadCsv(path).ok());
+    const Result<int> loaded = users.loadCsv(path);
+    if (refused()) {
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_TRUE(loaded.errorMessage().contains(path));
+        EXPECT_EQ(users.count(), 0);
+        return;
+    }
+    ASSERT_TRUE(loaded.ok());
     EXPECT_GE(users.findUser("ann"), 0);
     EXPECT_GE(users.findUser("zed"), 0);
     // What was read is written and read back the same.
@@ -124,7 +156,14 @@ TEST_P(ListsBadInput, PasswordCsvFilesKeepTheirReadableLines) {
         dir.write(u"bad.csv"_s, "\"one\"\r\n" + GetParam().bytes + "\r\n\"two\",\"d\"\r\n");
     ExtraPasswords list;
     list.setCollationLocale(pinnedLocale());
-    ASSERT_TRUE(list.importCsv(path).ok());
+    const Result<int> imported = list.importCsv(path);
+    if (refused()) {
+        ASSERT_FALSE(imported.ok());
+        EXPECT_TRUE(imported.errorMessage().contains(path));
+        EXPECT_EQ(list.count(), 0);
+        return;
+    }
+    ASSERT_TRUE(imported.ok());
     bool one = false;
     bool two = false;
     for (const ExtraPassword& e : list.entries()) {
@@ -139,7 +178,14 @@ TEST_P(ListsBadInput, ListFilesKeepTheirReadableLines) {
         dir.write(u"bad.lst"_s, "/w/a.htm\r\n" + GetParam().bytes + "\r\n/w/z.htm\r\n");
     FileList files;
     files.setCollationLocale(pinnedLocale());
-    ASSERT_TRUE(loadFileList(path, files).ok());
+    const Result<void> loaded = loadFileList(path, files);
+    if (refused()) {
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_TRUE(loaded.errorMessage().contains(path));
+        EXPECT_EQ(files.count(), 0);
+        return;
+    }
+    ASSERT_TRUE(loaded.ok());
     EXPECT_TRUE(files.contains(u"/w/a.htm"_s));
     EXPECT_TRUE(files.contains(u"/w/z.htm"_s));
 }
@@ -150,6 +196,12 @@ TEST_P(ListsBadInput, TemplateIniKeepsTheSectionsBeforeTheDamage) {
                   "\r\n[Multi0]\r\nName=M\r\nFile=/t/m.htm\r\n");
     TemplateLists lists;
     lists.load(InstallFolder(dir.path()));
+    if (refused()) {
+        // Not read at all: the lists hold what the (missing) folders hold.
+        EXPECT_EQ(lists.single().count(), 0);
+        EXPECT_EQ(lists.multi().count(), 0);
+        return;
+    }
     ASSERT_GE(lists.single().count(), 1);
     EXPECT_EQ(lists.single().entries()[0].name, u"Good"_s);
     ASSERT_GE(lists.multi().count(), 1);

@@ -208,9 +208,50 @@ TEST_F(OptionsStoreTest, SaveIntoAMissingFolderFailsAndWritesNothing) {
 
 TEST_F(OptionsStoreTest, BadFilesLoadWithDefaultsWhereUnreadable) {
     QByteArray binary("[SELVANE]\r\nCookieDays=9\r\n");
-    for (int i = 0; i < 2000; ++i) binary.append(static_cast<char>((i * 131) & 0xFF));
+    for (int i = 1; i < 2000; ++i) {
+        const auto byte = static_cast<char>((i * 131) & 0xFF);
+        if (byte != '\0') binary.append(byte);
+    }
     const OptionSettings fromBinary = load(dir.write(QStringLiteral("bin.ini"), binary));
     EXPECT_EQ(fromBinary.lock.CookieDays, 9);
-    const OptionSettings fromNuls = load(dir.write(QStringLiteral("nul.ini"), QByteArray(512, '\0')));
-    EXPECT_EQ(fromNuls, OptionSettings{});
+}
+
+// Files that are no 8-bit text are refused by name and change nothing; a
+// UTF-8 byte-order mark is no part of the first line.
+TEST_F(OptionsStoreTest, Utf16AndZeroBytesAreRefusedAndAByteOrderMarkIsRead) {
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char c : QByteArray("[SELVANE]\r\nCookieDays=9\r\n")) utf16 += QByteArray(1, c) + '\0';
+    for (const QByteArray& bytes : {utf16, QByteArray(512, '\0'), QByteArray("[SELVANE]\r\nCookie\0Days=7\r\n", 26)}) {
+        ui.messages.clear();
+        const QString path = dir.write(QStringLiteral("refused.ini"), bytes);
+        EXPECT_EQ(load(path), changedOptions());
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The file ") + path +
+                                                   QStringLiteral(" is UTF-16 text or holds zero bytes.")));
+    }
+    const OptionSettings marked =
+        load(dir.write(QStringLiteral("bom.ini"), "\xEF\xBB\xBF[SELVANE]\r\nSingleMode=yes\r\nCookieDays=9\r\n"));
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(marked.lock.SingleMode);
+    EXPECT_EQ(marked.lock.CookieDays, 9);
+}
+
+// Days and attempts that reach the pages are brought into their ranges.
+TEST_F(OptionsStoreTest, CookieDaysAndErrorAttemptsAreClampedOnReading) {
+    const struct {
+        const char* text;
+        int cookieDays;
+        int errorAttempts;
+    } rows[] = {{"CookieDays=-5\r\nErrorAttempts=-1", 1, 0},
+                {"CookieDays=0\r\nErrorAttempts=101", 1, 100},
+                {"CookieDays=10001\r\nErrorAttempts=100", 10000, 100},
+                {"CookieDays=1\r\nErrorAttempts=0", 1, 0}};
+    for (const auto& row : rows) {
+        const OptionSettings options =
+            load(dir.write(QStringLiteral("r.ini"), "[SELVANE]\r\n" + QByteArray(row.text) + "\r\n"));
+        EXPECT_EQ(options.lock.CookieDays, row.cookieDays) << row.text;
+        EXPECT_EQ(options.lock.ErrorAttempts, row.errorAttempts) << row.text;
+    }
 }

@@ -15,13 +15,17 @@ using selvane::testing::TempDir;
 
 namespace {
 
+// A login template that works in both password modes.
+constexpr char kWorkingTemplate[] =
+    "<html><body><form name=htform><input name=qvusr><input type=password name=qvpwd></form></body></html>";
+
 // An installation folder with the two template folders as shipped.
 class TemplateListTest : public ::testing::Test {
 protected:
     TemplateListTest() : install(dir.path()) {
         for (const char* folder : {kSingleUserTemplateFolder, kMultiUserTemplateFolder}) {
             for (const char* file : kShippedTemplateFiles) {
-                dir.write(QString::fromLatin1(folder) + u'/' + QString::fromLatin1(file), "<html>");
+                dir.write(QString::fromLatin1(folder) + u'/' + QString::fromLatin1(file), kWorkingTemplate);
             }
         }
     }
@@ -107,6 +111,15 @@ TEST_F(TemplateListTest, TheCheckRefusesAMissingFileAndAnEmptyList) {
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(ui.messages[0].text, u"Specified template file does not exist!"_s);
+
+    // A file whose form has no password field cannot give pages that open.
+    dir.write(QString::fromLatin1(kSingleUserTemplateFolder) + u"/classic.htm"_s,
+              "<html><body><form name=htform></form></body></html>");
+    EXPECT_TRUE(lists.checkedTemplatePath(true, ui).isEmpty());
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(ui.messages[1].text.startsWith(u"Specified template file does not exist!\r\n\r\nThe login template "_s +
+                                               singlePath("classic.htm")));
 }
 
 TEST_F(TemplateListTest, AddAndEditCheckTheFileAndTrimTheTexts) {

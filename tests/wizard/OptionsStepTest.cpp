@@ -47,7 +47,7 @@ TEST_F(OptionsStepTest, StartsWithTheDefaultsOfAFreshWindow) {
     EXPECT_FALSE(s.LblDays->isVisibleTo(w.PnlStep3));
     EXPECT_FALSE(s.EdtDays->isVisibleTo(w.PnlStep3));
     EXPECT_EQ(s.EdtDays->value(), 365);
-    EXPECT_EQ(s.EdtDays->minimum(), 0);
+    EXPECT_EQ(s.EdtDays->minimum(), 1);
     EXPECT_EQ(s.EdtDays->maximum(), 10000);
     EXPECT_FALSE(s.ChkPassInsensitive->isChecked());
     EXPECT_FALSE(s.ChkUserInsensitive->isChecked());

@@ -24,10 +24,12 @@ namespace selvane::testing {
 class WizardFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        singleTemplate = install.write(QStringLiteral("style/singleuser/classic.htm"),
-                                       "<html><body><form name=htform></form></body></html>");
+        singleTemplate = install.write(
+            QStringLiteral("style/singleuser/classic.htm"),
+            "<html><body><form name=htform><input type=password name=qvpwd></form></body></html>");
         multiTemplate = install.write(QStringLiteral("style/multiusers/classic.htm"),
-                                      "<html><body><form name=htform></form></body></html>");
+                                      "<html><body><form name=htform><input name=qvusr>"
+                                      "<input type=password name=qvpwd></form></body></html>");
     }
 
     void TearDown() override {

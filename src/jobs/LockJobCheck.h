@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/Result.h"
+#include "jobs/LockJob.h"
+
+namespace selvane {
+
+// The message of single-password mode without a password.
+inline constexpr char kNoPasswordMessage[] = "Please input password.";
+// The message of user list mode without a user who could log in.
+inline constexpr char kNoUsersMessage[] =
+    "The user list has no user with both a user name and a password, so nobody could open the "
+    "locked pages. Please add users first.";
+
+// Whether a lock job would give pages that the right people can open, before a
+// page is touched: single-password mode needs a password that is not blank;
+// user list mode needs a user with a name and a password (the login form
+// refuses empty ones); and the job's template must exist and give a working
+// login form (CheckLoginTemplateFile). The error is the message to show.
+Result<void> CheckLockRequest(const LockJobRequest& request);
+
+}  // namespace selvane

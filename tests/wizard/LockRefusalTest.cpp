@@ -1,0 +1,64 @@
+// Lock refuses a job whose pages nobody could open, before any page is touched.
+#include "WizardFixture.h"
+
+#include "jobs/LockJobCheck.h"
+#include "lists/FileList.h"
+#include "lists/UserList.h"
+#include "store/OptionsModel.h"
+#include "wizard/FinishStep.h"
+
+#include <QPushButton>
+
+using namespace selvane;
+using namespace selvane::testing;
+
+namespace {
+
+class LockRefusalTest : public WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        page = work.write(QStringLiteral("site/a.html"), kPage);
+        open();
+        window->fileList().addAll({page});
+    }
+
+    // Presses Lock on the last step; returns the last message shown.
+    QString lock() {
+        window->ShowStep(5);
+        window->PnlStep5->BtnCreate->click();
+        return ui.messageTexts().isEmpty() ? QString() : ui.messageTexts().constLast();
+    }
+
+    static constexpr char kPage[] = "<html><body><p>Page A</p></body></html>";
+    QString page;
+};
+
+TEST_F(LockRefusalTest, AnEmptyUserListIsRefusedAndTheJobRunsOnceThereIsAUser) {
+    ASSERT_FALSE(window->options().lock().SingleMode);
+    EXPECT_EQ(lock(), QString::fromLatin1(kNoUsersMessage));
+    EXPECT_EQ(ui.said.messages.constLast().icon, MessageIcon::Warning);
+    EXPECT_EQ(TempDir::read(page), kPage);
+    EXPECT_TRUE(window->lockedRows().isEmpty());
+
+    window->userList().InsertUser({"ann", "pw", {}, {}, {}});
+    EXPECT_EQ(lock(), QStringLiteral("1 file(s) have been protected."));
+    EXPECT_NE(TempDir::read(page), kPage);
+}
+
+TEST_F(LockRefusalTest, ABlankPasswordAndATemplateWithoutPasswordFieldAreRefused) {
+    window->options().adjust([](OptionSettings& o) {
+        o.lock.SingleMode = true;
+        o.lock.SinglePassword = "   ";
+    });
+    EXPECT_EQ(lock(), QString::fromLatin1(kNoPasswordMessage));
+    EXPECT_EQ(TempDir::read(page), kPage);
+
+    window->options().adjust([](OptionSettings& o) { o.lock.SinglePassword = "pw"; });
+    install.write(QStringLiteral("style/singleuser/classic.htm"), "<html><body><form name=htform></form></body></html>");
+    EXPECT_TRUE(lock().startsWith(QStringLiteral("Specified template file does not exist!\r\n\r\nThe login template ")));
+    EXPECT_EQ(ui.said.messages.constLast().icon, MessageIcon::Error);
+    EXPECT_EQ(TempDir::read(page), kPage);
+}
+
+}  // namespace
