@@ -1,8 +1,12 @@
 #include "cli/CliApp.h"
 
 #include "base/Version.h"
+#include "base/TextFile.h"
 #include "cli/CliInteraction.h"
+#include "cli/CliPages.h"
+#include "cli/CliSettings.h"
 #include "jobs/LockJob.h"
+#include "jobs/LockJobCheck.h"
 #include "jobs/UnlockJob.h"
 #include "lists/FileList.h"
 #include "lists/ScanFolder.h"
@@ -101,59 +105,27 @@ Result<Options> parseArguments(const QStringList& arguments) {
     return options;
 }
 
-// The first line of the password file, without its line break.
+// The first line of the password file, without its line break. The file is
+// read as the settings files are: a UTF-8 byte-order mark is no part of the
+// password, and UTF-16 text is refused.
 Result<QByteArray> readPasswordFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return Error{QStringLiteral("Cannot read the password file %1: %2").arg(path, file.errorString())};
     }
-    QByteArray line = file.readLine(64 * 1024);
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    const Result<QByteArray> text = textFileContent(file.read(64 * 1024), path);
+    if (!text) return text.error();
+    QByteArray line = *text;
+    const qsizetype end = line.indexOf('\n');
+    if (end >= 0) line.truncate(end);
+    while (line.endsWith('\r')) line.chop(1);
     return line;
 }
 
-// Everything a job needs that comes from the settings, a project and the
-// installation: options, users, the project's pages and the template lists.
-struct Loaded {
-    OptionSettings options;
-    QStringList projectFiles;
-    UserChainList users;
-};
-
 int fail(CliStreams& streams, const QString& text, int code) {
-    streams.err << text << '\n';
+    streams.err << text.split(QStringLiteral("\r\n")).join(u'\n') << '\n';
     streams.err.flush();
     return code;
-}
-
-// Settings come from the project, else the options file, else config.ini or
-// default.ini of the installation, else the defaults.
-std::optional<Loaded> loadSettings(const Options& options, const CliContext& context,
-                                   TemplateLists& templates, CliInteraction& ui) {
-    Loaded loaded;
-    if (!options.project.isEmpty()) {
-        FileList files;
-        UserList users;
-        if (!QFileInfo(options.project).isFile() ||
-            !LoadProject(options.project, loaded.options, files, users, context.installFolder, ui,
-                         templates.counts())) {
-            if (ui.errorCount() == 0) {
-                ui.notify(MessageIcon::Error,
-                          QString(QStringLiteral("Config File Not Found: ") + options.project),
-                          MessageButtons::Ok);
-            }
-            return std::nullopt;
-        }
-        loaded.projectFiles = files.paths();
-        loaded.users = users.users();
-    } else if (!options.options.isEmpty()) {
-        if (!loadOptions(options.options, loaded.options, context.installFolder, ui, templates.counts())) {
-            return std::nullopt;
-        }
-    } else {
-        loadOptions({}, loaded.options, context.installFolder, ui, templates.counts());
-    }
-    return loaded;
 }
 
 // Pages named on the command line: a folder brings its pages and those of its
@@ -177,6 +149,17 @@ void reportRefused(const QStringList& refused, CliInteraction& ui) {
     for (const QString& line : refused) ui.notify(MessageIcon::Error, line);
 }
 
+// Where the command line takes a password or users from, said after a refusal
+// for want of them.
+const QString kPasswordSources = QStringLiteral(
+    "Give the password in a file with --password-file FILE, or the settings and users of a "
+    "project with --project FILE.prj.");
+
+void printLines(QTextStream& stream, const QStringList& lines) {
+    for (const QString& line : lines) stream << line << '\n';
+    stream.flush();
+}
+
 int runLock(const Options& options, CliStreams streams, const CliContext& context) {
     const IfLocked ifLocked = options.ifLocked.value_or(context.inputIsTerminal ? IfLocked::Ask
                                                                                  : IfLocked::Skip);
@@ -184,9 +167,10 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     TemplateLists templates;
     templates.load(context.installFolder);
 
-    std::optional<Loaded> loaded = loadSettings(options, context, templates, ui);
-    if (!loaded) return kExitUsage;
-    LockSettings& settings = loaded->options.lock;
+    Result<CliSettings> loaded = loadCliSettings({options.project, options.options},
+                                                 context.installFolder, templates.counts(), true);
+    if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
+    LockSettings& settings = loaded.value().options.lock;
     settings.UserChain = loaded->users;
 
     if (!options.passwordFile.isEmpty()) {
@@ -195,28 +179,32 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
         settings.SingleMode = true;
         settings.SinglePassword = *password;
     }
-    if (settings.SingleMode && trimBlanks(settings.SinglePassword).isEmpty()) {
-        return fail(streams, QStringLiteral("Please input password."), kExitUsage);
-    }
-
     if (!options.templateFile.isEmpty()) {
-        if (!QFileInfo(options.templateFile).isFile()) {
-            return fail(streams, QStringLiteral("Specified template file does not exist!"), kExitUsage);
-        }
         settings.TemplatePath = QFileInfo(options.templateFile).absoluteFilePath();
     } else {
         templates.selectFromOptions(settings.SingleStyle, settings.MultiStyle);
-        settings.TemplatePath = templates.checkedTemplatePath(settings.SingleMode, ui);
-        if (settings.TemplatePath.isEmpty()) return kExitUsage;
+        settings.TemplatePath = templates.forMode(settings.SingleMode).selectedTemplatePath();
     }
     settings.MakeBackup = !options.noBackup;
 
-    QStringList refused;
-    const QStringList pages = options.pages.isEmpty() ? loaded->projectFiles : collectPages(options.pages, refused);
-    reportRefused(refused, ui);
-    const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, pages, {}}, ui);
+    const PageSelection selection = options.pages.isEmpty() ? selectProjectPages(loaded->projectFiles)
+                                                            : selectNamedPages(options.pages);
+    printLines(streams.err, selection.passedOver);
+    if (selection.pages.isEmpty()) return fail(streams, QStringLiteral("No pages to lock."), kExitUsage);
+
+    const LockJobRequest request{settings, selection.pages, {}};
+    if (const Result<void> usable = CheckLockRequest(request); !usable) {
+        fail(streams, usable.errorMessage(), kExitUsage);
+        const bool noOneCanOpen = usable.errorMessage() == QLatin1String(kNoPasswordMessage) ||
+                                  usable.errorMessage() == QLatin1String(kNoUsersMessage);
+        return noOneCanOpen ? fail(streams, kPasswordSources, kExitUsage) : kExitUsage;
+    }
+    const Result<LockJobResult> result = RunLockJob(request, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
-    return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
+    printLines(streams.err, pagesNotDone(selection.pages, ui.pagesDone(), ui.lockedBeforeAnswers(),
+                                         result->cancelled));
+    const bool everyPage = result->count == selection.pages.size() && selection.passedOver.isEmpty();
+    return everyPage ? kExitDone : kExitPartly;
 }
 
 int runUnlock(const Options& options, CliStreams streams, const CliContext& context) {
@@ -226,12 +214,13 @@ int runUnlock(const Options& options, CliStreams streams, const CliContext& cont
     if (!options.pages.isEmpty()) {
         pages = collectPages(options.pages, refused);
     } else if (!options.project.isEmpty()) {
-        TemplateLists templates;
-        std::optional<Loaded> loaded = loadSettings(options, context, templates, ui);
-        if (!loaded) return kExitUsage;
+        const Result<CliSettings> loaded =
+            loadCliSettings({options.project, {}}, context.installFolder, {}, false);
+        if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
         pages = loaded->projectFiles;
     }
     reportRefused(refused, ui);
+    if (pages.isEmpty()) return fail(streams, QStringLiteral("No pages to un-lock."), kExitUsage);
     const Result<UnlockJobResult> result = RunUnlockJob(pages, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
     return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
@@ -251,11 +240,26 @@ QString usageText() {
         "with the password; .php, .asp and .aspx pages get a server-side guard.\n"
         "\n"
         "Pages come from the arguments (a folder brings its .htm, .html, .php, .asp and\n"
-        ".aspx pages and those of its sub-folders), else from the project's file list.\n"
-        "A folder never brings pages from outside it: a link to a page inside the folder\n"
-        "brings the page it points to, other links are named and left alone. Pages are\n"
-        "never locked or restored through a link. A job waits (up to a minute) while\n"
-        "another job works on the same folder.\n"
+        ".aspx pages and those of its sub-folders), else from the project's file list,\n"
+        "whose relative paths are taken from the project's folder. Only pages are\n"
+        "locked (.htm, .html, .shtm, .shtml, .php, .asp, .aspx): a backup copy (.PreLock)\n"
+        "or any other file is named on standard error and passed over. A folder never\n"
+        "brings pages from outside it: a link to a page inside the folder brings the\n"
+        "page it points to, other links are named and left alone. Pages are never\n"
+        "locked or restored through a link. A job waits (up to a minute) while another\n"
+        "job works on the same folder.\n"
+        "\n"
+        "A lock job that would give pages nobody can open does not run: a single\n"
+        "password must come from --password-file or a settings file that names\n"
+        "SinglePassword (the wizard's initial password is never used here); a user\n"
+        "list needs a user with a name and a password; the template needs a form\n"
+        "\"htform\" with a password field \"qvpwd\" (and \"qvusr\" for a user list).\n"
+        "\n"
+        "Settings and project files are 8-bit or UTF-8 text (a UTF-8 byte-order mark is\n"
+        "fine; UTF-16 is refused) with a [SELVANE] section. Yes/no settings take 1, 0,\n"
+        "true, false, yes or no; CookieDays takes 1 to 10000, ErrorAttempts 0 to 100,\n"
+        "ProtectionType 0 to 2, CharsetIndex 0 to 32. A file with other values is\n"
+        "refused, naming each value.\n"
         "\n"
         "Options of lock:\n"
         "  --project FILE.prj    Settings, users and pages of a saved project.\n"
@@ -274,9 +278,11 @@ QString usageText() {
         "  --no-backup           Do not keep .PreLock copies of HTML pages (server pages\n"
         "                        always keep theirs).\n"
         "\n"
-        "Output: one line per page done, then the count. Errors go to standard error.\n"
-        "Exit status: 0 when every page was done, 1 when some page was not, 2 for bad\n"
-        "usage or settings, project or password files that cannot be read.\n"
+        "Output: one line per page done, then the count. Errors go to standard error,\n"
+        "with a line \"PAGE: reason\" for every page not done.\n"
+        "Exit status: 0 when every page was done, 1 when some page named was not, 2 for\n"
+        "bad usage, no pages, a job refused as above, or settings, project or password\n"
+        "files that cannot be read or used.\n"
         "\n"
         "  -h, --help            Show this help.\n"
         "  --version             Show the version.\n");

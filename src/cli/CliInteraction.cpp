@@ -29,18 +29,26 @@ Reply CliInteraction::message(MessageIcon icon, const QString& title, const QStr
     return buttons == MessageButtons::Ok ? Reply::Ok : Reply::No;
 }
 
+// The standing answers are given page by page, never "for all files": the
+// protectors then ask about every locked page, so each one is named, and a
+// failed restore is reported rather than passed over.
 LockedBeforeReply CliInteraction::askLockedBefore(const QString& pagePath) {
     using Action = LockedBeforeReply::Action;
-    switch (m_ifLocked) {
+    const IfLocked answer = m_ifLocked == IfLocked::Ask ? askOnTerminal(pagePath) : m_ifLocked;
+    m_answers.insert(pagePath, answer);
+    switch (answer) {
         case IfLocked::Skip:
-            return {Action::Skip, true};
+            return {Action::Skip, false};
         case IfLocked::Relock:
-            return {Action::RestoreAndRelock, true};
+            return {Action::RestoreAndRelock, false};
         case IfLocked::Stop:
-            return {Action::Cancel, false};
         case IfLocked::Ask:
             break;
     }
+    return {Action::Cancel, false};
+}
+
+IfLocked CliInteraction::askOnTerminal(const QString& pagePath) {
     while (true) {
         m_streams.err << "This file has been locked before:\n"
                       << pagePath << "\n"
@@ -52,13 +60,15 @@ LockedBeforeReply CliInteraction::askLockedBefore(const QString& pagePath) {
                       << "Choice [r/s/R/S/c]: ";
         m_streams.err.flush();
         const QString line = m_streams.in.readLine();
-        if (line.isNull()) return {Action::Cancel, false};
+        if (line.isNull()) return IfLocked::Stop;
         const QString answer = line.trimmed();
-        if (answer == u"r") return {Action::RestoreAndRelock, false};
-        if (answer == u"s") return {Action::Skip, false};
-        if (answer == u"R") return {Action::RestoreAndRelock, true};
-        if (answer == u"S") return {Action::Skip, true};
-        if (answer == u"c" || answer == u"C") return {Action::Cancel, false};
+        if (answer == u"r") return IfLocked::Relock;
+        if (answer == u"s") return IfLocked::Skip;
+        if (answer == u"R" || answer == u"S") {
+            m_ifLocked = answer == u"R" ? IfLocked::Relock : IfLocked::Skip;
+            return m_ifLocked;
+        }
+        if (answer == u"c" || answer == u"C") return IfLocked::Stop;
     }
 }
 
@@ -70,6 +80,7 @@ RestoreErrorReply CliInteraction::reportRestoreError(const QString& errorText) {
 }
 
 void CliInteraction::pageDone(const QString& pagePath) {
+    m_done.insert(pagePath);
     m_streams.out << pagePath << '\n';
     m_streams.out.flush();
 }

@@ -3,6 +3,9 @@
 #include "base/UserInteraction.h"
 #include "cli/CliStreams.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace selvane::cli {
 
 // The standing answer of the command line to "This file has been locked before:".
@@ -23,10 +26,20 @@ public:
 
     int errorCount() const { return m_errors; }
 
+    // What became of the pages that were locked before: the answer each got
+    // (Skip, Relock or Stop). Every such page is asked about, so that none is
+    // passed over unnamed.
+    const QHash<QString, IfLocked>& lockedBeforeAnswers() const { return m_answers; }
+    const QSet<QString>& pagesDone() const { return m_done; }
+
 private:
+    IfLocked askOnTerminal(const QString& pagePath);
+
     CliStreams m_streams;
     IfLocked m_ifLocked;
     int m_errors = 0;
+    QHash<QString, IfLocked> m_answers;
+    QSet<QString> m_done;
 };
 
 }  // namespace selvane::cli

@@ -2,6 +2,7 @@
 #include "engine/Backup.h"
 
 #include "support/LockedContent.h"
+#include "support/ShippedTemplates.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -19,21 +20,9 @@
 using namespace selvane;
 using namespace selvane::cli;
 using selvane::testing::TempDir;
+using selvane::testing::installTemplates;
 
 namespace {
-
-// Copies the shipped login templates into a folder that stands for the
-// installation folder.
-void installTemplates(const QString& installFolder) {
-    const QString source = QStringLiteral(SELVANE_SOURCE_DIR "/resources/style");
-    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = installFolder + QStringLiteral("/style/") + QDir(source).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
 
 QByteArray pageBytes(int n) {
     return "<html><head><title>Page " + QByteArray::number(n) + "</title></head><body><p>" +

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "base/InstallFolder.h"
+#include "base/Result.h"
+#include "lists/TUserList.h"
+#include "store/OptionSettings.h"
+#include "store/OptionsStore.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace selvane::cli {
+
+// What a job of the command line takes from the settings: the options, and
+// from a project also its users and its pages.
+struct CliSettings {
+    OptionSettings options;
+    UserChainList users;
+    QStringList projectFiles;
+};
+
+// Which file the settings come from: the project, else the options file, else
+// config.ini or else default.ini of the installation; none of these means the
+// built-in options.
+struct SettingsSources {
+    QString project;
+    QString options;
+};
+
+// Reads the settings for a job. A file that is named but missing gives "Config
+// File Not Found: <path>"; a file that is not 8-bit text, has no [SELVANE]
+// section or holds values that cannot be used (CheckOptionsSection, when
+// checkValues is set) is refused with a message that names it. The single
+// password is taken only from a file that names one: the built-in initial
+// password is never used by the command line. A project's relative page paths
+// are taken from the project's folder.
+Result<CliSettings> loadCliSettings(const SettingsSources& sources, const InstallFolder& installFolder,
+                                    TemplateCounts counts, bool checkValues);
+
+}  // namespace selvane::cli
