@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -119,6 +120,14 @@ Result<QByteArray> readPasswordFile(const QString& path) {
     const qsizetype end = line.indexOf('\n');
     if (end >= 0) line.truncate(end);
     while (line.endsWith('\r')) line.chop(1);
+    // The file is UTF-8 text; each kind of page gets the password in the form
+    // its login receives.
+    if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(line);
+    if (utf8.hasError()) {
+        return Error{QStringLiteral("The password file %1 is not UTF-8 text. Please save it as UTF-8.").arg(path)};
+    }
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/PageCommit.h"
 #include "engine/PageDecoding.h"
 #include "engine/PasswordCode.h"
+#include "engine/PasswordForms.h"
 #include "engine/StandaloneLogin.h"
 
 #include <QFile>
@@ -133,6 +134,29 @@ QByteArray headOf(const QByteArray& content) {
     return content.mid(open + 6, close - open - 6);
 }
 
+// Removes every element `tag` (its start tag to its end tag, in any letter
+// case) from a head copy.
+QByteArray withoutElements(const QByteArray& head, const QByteArray& tag) {
+    QByteArray out = head;
+    const QByteArray open = "<" + tag;
+    const QByteArray close = "</" + tag + ">";
+    qsizetype from = 0;
+    while (true) {
+        const QByteArray lower = out.toLower();
+        qsizetype at = lower.indexOf(open, from);
+        while (at >= 0 && at + open.size() < lower.size()) {
+            const char next = lower.at(at + open.size());
+            if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/') break;
+            at = lower.indexOf(open, at + 1);
+        }
+        if (at < 0) return out;
+        const qsizetype end = lower.indexOf(close, at);
+        if (end < 0) return out.left(at);
+        out.remove(at, end + close.size() - at);
+        from = at;
+    }
+}
+
 // Characters of a page converted from UTF-8 or UTF-16 written as references, so
 // the head copy shows the same under any character set the page declares.
 QByteArray referencesForHighBytes(const QByteArray& text) {
@@ -152,11 +176,12 @@ QByteArray referencesForHighBytes(const QByteArray& text) {
 struct PageText {
     QByteArray text;
     bool fromUnicode = false;
+    QByteArray utf8;  // set when the page holds characters beyond the code page
 };
 
 PageText decodePage(const QByteArray& bytes) {
     DecodedPage decoded = DecodePageKeepingCharacters(bytes);
-    return PageText{cutAtZero(decoded.text), decoded.fromUnicode};
+    return PageText{cutAtZero(decoded.text), decoded.fromUnicode, cutAtZero(decoded.utf8)};
 }
 
 QString cantLockMessage(const QString& pagePath) {
@@ -244,13 +269,26 @@ std::optional<LockSource> settleLockedBefore(const QString& pagePath, const File
 
 // The entries through which other passwords open the page, or an empty string
 // where the page opens with its own password only.
+// Passwords and user names go in as the login script sees them typed: case
+// folded as text first, then in their HTML form.
+QByteArray htmlForm(const QByteArray& text, bool ignoreCase) {
+    return HtmlPasswordForm(ignoreCase ? LowerCasePassword(text) : text);
+}
+
 Result<QByteArray> entryStringFor(const LockSettings& settings, const HtmlPageRequest& request) {
+    const QByteArray password = HtmlPasswordForm(request.password);
     if (request.lockMode == LockMode::MultiUser) {
-        return BuildUserEntries(request.password, settings.UserChain, settings.PassCase,
-                                settings.UserCase);
+        UserChainList users = settings.UserChain;
+        for (TUserList& user : users) {
+            user.User = htmlForm(user.User, settings.UserCase);
+            user.Password = htmlForm(user.Password, settings.PassCase);
+        }
+        return BuildUserEntries(password, users, false, false);
     }
     if (!settings.MorePasswords) return QByteArray();
-    return BuildExtraPasswordEntries(request.password, settings.ExtraPasswords, settings.PassCase);
+    ExtraPasswordList extras = settings.ExtraPasswords;
+    for (ExtraPassword& extra : extras) extra.Password = htmlForm(extra.Password, settings.PassCase);
+    return BuildExtraPasswordEntries(password, extras, false);
 }
 
 }  // namespace
@@ -332,7 +370,8 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // it still holds them, and the backup is written from them.
     LockSource lockSource{request.pagePath, chosen, chosen, false, {}};
     PageText pageText = decodePage(chosen.bytes);
-    if (IsLockedBefore(pageText.text)) {
+    const bool lockedBefore = IsLockedBefore(pageText.text);
+    if (lockedBefore) {
         std::optional<LockSource> relock = settleLockedBefore(request.pagePath, chosen, job, interaction);
         if (!relock) return false;
         lockSource = std::move(*relock);
@@ -346,7 +385,11 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // The content: the text the page shows once it is unlocked. With a
     // stand-alone login the page's own bytes go into a content file beside it
     // (written just before the page) and the content is a redirect page to it.
-    QByteArray content = page->text;
+    // A page with characters beyond the code page is carried as UTF-8 and
+    // decoded by the login script, so that every character comes back as it
+    // was, in scripts, styles and comments too, where references would show.
+    bool utf8Content = !page->utf8.isEmpty();
+    QByteArray content = utf8Content ? page->utf8 : page->text;
     struct ContentFile {
         QString path;
         QByteArray bytes;
@@ -358,17 +401,24 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
                                   ContentFileText(lockSource.source.bytes, pageInfo.fileName())};
         content = RedirectPage(name);
+        utf8Content = false;
     }
     if (settings.Yahoo) {
         for (const char* notice : kYahooNotices) removeFirst(content, notice);
     }
     QByteArray headCopy;
     if (settings.CopyHead) {
-        headCopy = headOf(content);
+        // The login page is 8-bit text: its head copy keeps the references.
+        // The page's scripts run with its content: on the login page as well
+        // they would run twice, or on a page without their elements. A page
+        // carried as UTF-8 keeps its styles to itself too, since the 8-bit
+        // login page could hold them only as references, which CSS shows.
+        headCopy = withoutElements(headOf(utf8Content ? page->text : content), "script");
+        if (utf8Content) headCopy = withoutElements(headCopy, "style");
         if (page->fromUnicode) headCopy = referencesForHighBytes(headCopy);
     }
     content += ContentOptionBlock(settings);
-    if (settings.DoubleBytes) {
+    if (settings.DoubleBytes && !utf8Content) {
         // A page converted from UTF-8 or UTF-16 is already in the page code page,
         // each byte its own character; only raw pages are read in the chosen one.
         constexpr int kIso88591Row = 1;
@@ -387,12 +437,13 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         return false;
     }
 
-    const QByteArray contentKey = MakePasswordCode(request.password);
+    const QByteArray contentKey = MakePasswordCode(HtmlPasswordForm(request.password));
     LoginScriptInput script;
     script.lockMode = request.lockMode;
     script.protectionType = request.protectionType;
     script.checkValueText = CheckValueText(contentKey);
     script.entryString = *entries;
+    script.utf8Content = utf8Content;
     script.chunkArray = BuildChunkArray(content, contentKey, settings.Faster, keepResponsive);
 
     // A template that cannot be read counts as empty: the page then has no form,
@@ -447,6 +498,11 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
                            QStringLiteral("The older backup file %1 no longer matched the page and has been "
                                           "removed.")
                                .arg(plan.backupPath));
+    }
+    // A page locked again replaces the content file of its earlier lock, which
+    // would otherwise stay on the server as an unprotected copy.
+    if (contentFile || lockedBefore) {
+        RemoveEarlierContentFiles(pagePath, contentFile ? contentFile->path : QString());
     }
     return true;
 }

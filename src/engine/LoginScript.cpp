@@ -26,7 +26,7 @@ constexpr char kScriptHead[] =
     "EEEII='';var kkk=xabc(HHHPP);"
     "for(i=0;i<NNNII.length;i++){<#FASTERALGORITHMS>"
     "self.status='Unlocking '+Math.ceil(i*100/NNNII.length)+'%';}"
-    "hideall();document.write(EEEII);<#DOCUMENTCLOSEFIREFOX>"
+    "<#CONTENTTEXT>hideall();document.write(EEEII);<#DOCUMENTCLOSEFIREFOX>"
     // document.body is missing when the written content holds no body at all.
     "if(navigator.appName==\"Netscape\"&&document.body)document.body.style.cursor=\"text\";"
     "<#REFRESHPAGE>self.status='';return true;}";
@@ -49,6 +49,10 @@ constexpr char kScriptTail[] =
     "if(d){d.style.display='none';d.style.visibility='hidden';}}"
     "function ht_check(){dishint();if(ccln9()==false)disform();}"
     "\r\n</script>";
+
+// Decrypted content that the writer carried as UTF-8 becomes text again; a
+// wrong key's bytes are no UTF-8 and are written as they are.
+constexpr char kUtf8ContentDecoding[] = "try{EEEII=decodeURIComponent(escape(EEEII));}catch(e){}";
 
 // Reads the address parameters: p keeps the case of the values, q finds the names.
 constexpr char kReadAddress[] =
@@ -230,8 +234,13 @@ QByteArray EscapeForScriptString(const QByteArray& text) {
 }
 
 QByteArray DocumentCloseStatement(const LockSettings& settings) {
-    if (!settings.StopLoading) return {};
-    return QByteArrayLiteral("if (navigator.appName==\"Netscape\") document.close();");
+    // Content written after the login page has loaded replaces the document;
+    // closing it ends its loading, so the content's own DOMContentLoaded and
+    // load handlers run. Written while the page is still parsed, the content
+    // goes into the page and the call does nothing.
+    QByteArray statement = "document.close();";
+    if (settings.StopLoading) statement += "if (navigator.appName==\"Netscape\") document.close();";
+    return statement;
 }
 
 QByteArray RefreshPageStatement(const LockSettings& settings, bool onloadAttributeInserted) {
@@ -256,6 +265,7 @@ QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput
     replaceFirst(script, "<#FASTERALGORITHMS>",
                  settings.Faster ? QByteArray("EEEII+=XDDDD(kkk, NNNII[i]);")
                                  : QByteArray("EEEII+=CDDDD(HHHPP, NNNII[i]);"));
+    replaceFirst(script, "<#CONTENTTEXT>", input.utf8Content ? QByteArray(kUtf8ContentDecoding) : QByteArray());
 
     QByteArray tail = kScriptTail;
     replaceFirst(tail, "<#ONLOADCHECKFUNCTION>", checkFunction(input));

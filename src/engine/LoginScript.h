@@ -23,6 +23,10 @@ struct LoginScriptInput {
     // The entries that open the page: the extra-password entries of single mode
     // (used only with MorePasswords) or the user entries of multi-user mode.
     QByteArray entryString;
+    // The content is UTF-8: the script decodes it after decryption, so that
+    // characters beyond the 8-bit page code page come back as they were, also
+    // inside scripts, styles and comments.
+    bool utf8Content = false;
 };
 
 // The whole script element that a locked page carries: it tries a password from
@@ -39,8 +43,8 @@ QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput
 // the script independent of the page's character set.
 QByteArray EscapeForScriptString(const QByteArray& text);
 
-// What replaces <#DOCUMENTCLOSEFIREFOX>: closing the written document under
-// StopLoading, else nothing.
+// What replaces <#DOCUMENTCLOSEFIREFOX>: closing the written document, so the
+// content's load events fire, and again under StopLoading as before.
 QByteArray DocumentCloseStatement(const LockSettings& settings);
 
 // What replaces <#REFRESHPAGE>: the reload for one browser, only when Refresh is

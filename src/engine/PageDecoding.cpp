@@ -2,7 +2,8 @@
 
 #include <QStringDecoder>
 
-#include <utility>
+#include <algorithm>
+#include <optional>
 
 namespace selvane {
 
@@ -41,12 +42,11 @@ QByteArray toPageCodePageWithReferences(const QString& text) {
 }
 
 // Decodes strictly: an invalid sequence makes the whole conversion fail.
-QByteArray decodeStrict(QStringDecoder::Encoding encoding, const QByteArray& bytes,
-                        QByteArray (*toCodePage)(const QString&)) {
+std::optional<QString> decodeStrict(QStringDecoder::Encoding encoding, const QByteArray& bytes) {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return {};
-    return toCodePage(text);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
 }
 
 bool startsWith(const QByteArray& bytes, const char* mark, qsizetype length) {
@@ -61,32 +61,39 @@ bool HasUtf16ByteOrderMark(const QByteArray& fileBytes) {
 
 namespace {
 
-// The text of a page by its byte-order mark, else as UTF-8; empty when the
+// The text of a page by its byte-order mark, else as UTF-8; nothing when the
 // conversion fails or gives nothing.
-QByteArray decodeByMark(const QByteArray& fileBytes, QByteArray (*toCodePage)(const QString&)) {
+std::optional<QString> textByMark(const QByteArray& fileBytes) {
+    std::optional<QString> text;
     if (startsWith(fileBytes, "\xEF\xBB\xBF", 3)) {
-        return decodeStrict(QStringDecoder::Utf8, fileBytes.mid(3), toCodePage);
+        text = decodeStrict(QStringDecoder::Utf8, fileBytes.mid(3));
+    } else if (startsWith(fileBytes, "\xFF\xFE", 2)) {
+        text = decodeStrict(QStringDecoder::Utf16LE, fileBytes.mid(2));
+    } else if (startsWith(fileBytes, "\xFE\xFF", 2)) {
+        text = decodeStrict(QStringDecoder::Utf16BE, fileBytes.mid(2));
+    } else {
+        text = decodeStrict(QStringDecoder::Utf8, fileBytes);
     }
-    if (startsWith(fileBytes, "\xFF\xFE", 2)) {
-        return decodeStrict(QStringDecoder::Utf16LE, fileBytes.mid(2), toCodePage);
-    }
-    if (startsWith(fileBytes, "\xFE\xFF", 2)) {
-        return decodeStrict(QStringDecoder::Utf16BE, fileBytes.mid(2), toCodePage);
-    }
-    return decodeStrict(QStringDecoder::Utf8, fileBytes, toCodePage);
+    if (text && text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+bool beyondCodePage(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 256; });
 }
 
 }  // namespace
 
 DecodedPage DecodePageKeepingCharacters(const QByteArray& fileBytes) {
-    QByteArray decoded = decodeByMark(fileBytes, toPageCodePageWithReferences);
-    if (decoded.isEmpty()) return DecodedPage{fileBytes, false};
-    return DecodedPage{std::move(decoded), true};
+    const std::optional<QString> text = textByMark(fileBytes);
+    if (!text) return DecodedPage{fileBytes, false, {}};
+    return DecodedPage{toPageCodePageWithReferences(*text), true,
+                       beyondCodePage(*text) ? text->toUtf8() : QByteArray()};
 }
 
 QByteArray DecodePageBytes(const QByteArray& fileBytes) {
-    const QByteArray decoded = decodeByMark(fileBytes, toPageCodePage);
-    return decoded.isEmpty() ? fileBytes : decoded;
+    const std::optional<QString> text = textByMark(fileBytes);
+    return text ? toPageCodePage(*text) : fileBytes;
 }
 
 }  // namespace selvane

@@ -17,6 +17,9 @@ struct DecodedPage {
     // The bytes were converted from UTF-8 or UTF-16. Every byte of 128 or more
     // in `text` then stands for the character of the same code.
     bool fromUnicode = false;
+    // The page holds characters beyond the 8-bit code page: its text as UTF-8,
+    // which the locked page carries instead of the references in `text`.
+    QByteArray utf8;
 };
 
 // Like DecodePageBytes, but a character the 8-bit code page lacks becomes a

@@ -29,6 +29,7 @@ constexpr char kCheckValid[] =
     "function checkvalid(){var c=document.cookie;var i=c.indexOf(\"qorvverify=\");"
     "if(i<0)return false;var v=c.substring(i+11);var e=v.indexOf(\";\");"
     "if(e>=0)v=v.substring(0,e);return unescape(v)==\"grumo\";}";
+constexpr char kGuardRedirect[] = "var bRet = checkvalid();if (!bRet) this.location.href=\"";
 
 // A file name as a relative address: every byte of its UTF-8 form outside the
 // unreserved characters is percent-encoded, so "#", "?", "%", blanks and
@@ -118,7 +119,7 @@ QString ContentFileName(const QString& pageFileName, const StandaloneRunValues& 
 QByteArray ContentGuardScript(const QString& pageFileName) {
     QByteArray script = "<script language=\"JavaScript\">";
     script += kCheckValid;
-    script += "var bRet = checkvalid();if (!bRet) this.location.href=\"";
+    script += kGuardRedirect;
     script += EscapeJavaScriptString(addressOf(pageFileName));
     script += "\";</script>\r\n\r\n";
     return script;
@@ -166,6 +167,12 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath) {
     return RemoveStandaloneContentFiles(pagePath, SortedFolderFileNames(QFileInfo(pagePath).absolutePath()));
 }
 
+QStringList RemoveEarlierContentFiles(const QString& pagePath, const QString& keepPath) {
+    QStringList names = SortedFolderFileNames(QFileInfo(pagePath).absolutePath());
+    if (!keepPath.isEmpty()) names.removeAll(QFileInfo(keepPath).fileName());
+    return RemoveStandaloneContentFiles(pagePath, names);
+}
+
 QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringList& sortedFolderFileNames) {
     const QFileInfo page(pagePath);
     const NameParts parts = splitName(page.fileName());
@@ -201,6 +208,23 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringL
         if (ours && QFile::remove(entry.filePath())) removed.append(entry.filePath());
     }
     return removed;
+}
+
+bool IsStandaloneContentFile(const QString& path) {
+    // "_lockcontent", then the run number and identifier (none in older
+    // releases), then the extension, if any.
+    static const QRegularExpression name(
+        QStringLiteral("_lockcontent(?:_[0-9]{9,10}[A-Za-x0-9]{12})?(?:\\.[^.]*)?\\z"));
+    const QFileInfo info(path);
+    if (!info.isFile() || !name.match(info.fileName()).hasMatch()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    const QByteArray marks[] = {QByteArray(kCheckValid) + kGuardRedirect,
+                                toUtf16(QByteArray(kCheckValid) + kGuardRedirect, true),
+                                toUtf16(QByteArray(kCheckValid) + kGuardRedirect, false)};
+    return std::any_of(std::begin(marks), std::end(marks),
+                       [&bytes](const QByteArray& mark) { return bytes.contains(mark); });
 }
 
 }  // namespace selvane

@@ -53,7 +53,13 @@ QByteArray RedirectPage(const QString& contentFileName);
 // "<base>_lockcontent<.ext>" of older releases) and it carries the guard script
 // for this page, so files of the user are never touched. Returns the paths
 // deleted.
-QStringList RemoveStandaloneContentFiles(const QString& pagePath);
+// The same for a page locked again: the content file of the new lock is kept.
+QStringList RemoveEarlierContentFiles(const QString& pagePath, const QString& keepPath);
+
+// Whether a file is the content file of some page's stand-alone login: its name
+// has the form ContentFileName gives and it carries a content guard script.
+// Such files are never pages of their own, for folder scans, lock and un-lock.
+bool IsStandaloneContentFile(const QString& path);
 
 // The file names of one folder, listed once and sorted, for a job that removes
 // the content files of many pages in that folder.

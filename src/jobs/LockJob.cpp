@@ -4,6 +4,8 @@
 #include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
 #include "engine/PasswordCode.h"
+#include "engine/PasswordForms.h"
+#include "engine/StandaloneLogin.h"
 #include "jobs/JobGuard.h"
 #include "lists/RandomString.h"
 #include "server/ProtectPhp.h"
@@ -15,7 +17,7 @@ namespace selvane {
 
 QByteArray PreparePagePassword(const LockSettings& settings) {
     const QByteArray trimmed = trimBlanks(settings.SinglePassword);
-    return settings.PassCase ? LowerCaseLikeScript(trimmed) : trimmed;
+    return settings.PassCase ? LowerCasePassword(trimmed) : trimmed;
 }
 
 PageProtector protectorFor(const QString& pagePath) {
@@ -55,6 +57,9 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     for (int i = 0; i < total; ++i) {
         ui.keepResponsive();
         const QString& path = request.files[i];
+        // A content file holds a stand-alone page's text; locking it would lock
+        // the page a second time, with no way back.
+        if (IsStandaloneContentFile(path)) continue;
         bool locked = false;
         switch (protectorFor(path)) {
             case PageProtector::Php:

@@ -116,10 +116,17 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     const Result<FolderLocks> folders = FolderLocks::acquire(files, ui);
     if (!folders) return folders.error();
 
+    // Content files of stand-alone logins are not pages: un-locking their page
+    // removes them. They are told apart before any page is put back.
+    QStringList pages;
+    for (const QString& path : files) {
+        if (!IsStandaloneContentFile(path)) pages.append(path);
+    }
+
     UnlockJobResult result;
     FolderListings listings;
     bool showErrors = true;
-    for (const QString& path : files) {
+    for (const QString& path : pages) {
         ui.keepResponsive();
         const BackupPair pair = BackupPairFor(path);
         const Result<void> restored = unlockPage(pair.pagePath, pair.backupPath, &listings);

@@ -1,6 +1,7 @@
 #include "lists/ScanFolder.h"
 
 #include "base/UserInteraction.h"
+#include "engine/StandaloneLogin.h"
 #include "lists/FileList.h"
 
 #include <QFile>
@@ -131,7 +132,8 @@ FolderScan ScanFolderForPages(const QString& folder, bool includeSubFolders) {
                 scan.pages.append(root + target.mid(canonicalRoot == u"/" ? 0 : canonicalRoot.size()));
                 continue;
             }
-            if (S_ISREG(status.st_mode)) scan.pages.append(path);
+            // Content files of stand-alone logins hold a page's text: not pages.
+            if (S_ISREG(status.st_mode) && !IsStandaloneContentFile(path)) scan.pages.append(path);
         }
         // Scanned in listing order: the last pushed is taken first.
         for (auto it = subFolders.crbegin(); it != subFolders.crend(); ++it) pending.append(*it);

@@ -398,6 +398,7 @@ End Function
 Function check_cookie()
 	Dim user, pass, userHash, passHash, item
 	check_cookie = False
+	If ENCRYPT_MODE = 0 Then Exit Function
 	pass = CStr(Request.Cookies("qvpwd"))
 	If pass = "" Then Exit Function
 	passHash = MD5(pass)

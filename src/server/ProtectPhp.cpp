@@ -5,6 +5,8 @@
 #include "engine/PageCommit.h"
 #include "engine/OptionScripts.h"
 #include "engine/PageDecoding.h"
+#include "engine/PasswordForms.h"
+#include "server/GuardPlacement.h"
 #include "server/ProtectAsp.h"
 #include "server/Umd5.h"
 
@@ -21,7 +23,9 @@ namespace {
 // most once per request, so a page carrying two guards, or including another
 // protected page, checks the login once. Posted fields and cookies that are not
 // plain strings count as a wrong login, and digests are compared in constant
-// time with hash_equals.
+// time with hash_equals. Login cookies are written the way the HTML pages'
+// login script writes and reads them (JavaScript's escape()), so a login
+// remembered on one kind of page opens the other.
 constexpr char kPhpGuard[] = R"php(
 <?php
 if (!defined('QORV_IS_PROTECTED'))
@@ -40,12 +44,58 @@ define('REDIRECT_TARGET',"#REDIRECT_TARGET");
 define('MAX_ATTEMP',#MAX_ATTEMP);
 define('USER_SENSITIVE',#USER_SENSITIVE);
 define('PASS_SENSITIVE',#PASS_SENSITIVE);
+function qorv_utf8($code)
+{
+	if ($code < 0x80) return chr($code);
+	if ($code < 0x800) return chr(0xC0 | ($code >> 6)) . chr(0x80 | ($code & 0x3F));
+	if ($code < 0x10000) return chr(0xE0 | ($code >> 12)) . chr(0x80 | (($code >> 6) & 0x3F)) . chr(0x80 | ($code & 0x3F));
+	return chr(0xF0 | ($code >> 18)) . chr(0x80 | (($code >> 12) & 0x3F)) . chr(0x80 | (($code >> 6) & 0x3F)) . chr(0x80 | ($code & 0x3F));
+}
+function qorv_cookie_escape($text)
+{
+	$chars = preg_split('//u', $text, -1, PREG_SPLIT_NO_EMPTY);
+	if ($chars === false) $chars = str_split($text);
+	$out = '';
+	foreach ($chars as $ch)
+	{
+		$code = ord($ch[0]);
+		$n = strlen($ch);
+		if ($n == 2) $code = (($code & 0x1F) << 6) | (ord($ch[1]) & 0x3F);
+		if ($n == 3) $code = (($code & 0x0F) << 12) | ((ord($ch[1]) & 0x3F) << 6) | (ord($ch[2]) & 0x3F);
+		if ($n == 4) $code = (($code & 0x07) << 18) | ((ord($ch[1]) & 0x3F) << 12) | ((ord($ch[2]) & 0x3F) << 6) | (ord($ch[3]) & 0x3F);
+		if ($n == 1 && preg_match('/^[A-Za-z0-9@*_+.\/-]$/', $ch)) $out .= $ch;
+		else if ($code < 0x100) $out .= sprintf('%%%02X', $code);
+		else if ($code < 0x10000) $out .= sprintf('%%u%04X', $code);
+		else $out .= sprintf('%%u%04X%%u%04X', 0xD800 | (($code - 0x10000) >> 10), 0xDC00 | (($code - 0x10000) & 0x3FF));
+	}
+	return $out;
+}
+function qorv_cookie_text($value)
+{
+	if (!preg_match('//u', $value)) $value = preg_replace_callback('/[\x80-\xFF]/', function ($m) { return qorv_utf8(ord($m[0])); }, $value);
+	return preg_replace_callback('/%u(D[89AB][0-9A-F]{2})%u(D[C-F][0-9A-F]{2})|%u([0-9A-F]{4})/i', function ($m)
+	{
+		if (isset($m[3]) && $m[3] !== '') return qorv_utf8(hexdec($m[3]));
+		return qorv_utf8(0x10000 + ((hexdec($m[1]) - 0xD800) << 10) + (hexdec($m[2]) - 0xDC00));
+	}, $value);
+}
+function qorv_cookie_readings($value)
+{
+	$readings = array($value);
+	if (strpos($value, '+') !== false) $readings[] = preg_replace('/\+/', ' ', $value, 1);
+	foreach ($readings as $reading)
+	{
+		$text = qorv_cookie_text($reading);
+		if (!in_array($text, $readings, true)) $readings[] = $text;
+	}
+	return $readings;
+}
 function save_cookie($user,$pass)
 {
 	if (ENCRYPT_MODE == 0) return;
 	$expire = (ENCRYPT_MODE == 2) ? time() + COOKIE_DAYS * 24 * 60 * 60 : 0;
-	if (isset($user)) setcookie('qvusr', $user, $expire, '/');
-	setcookie('qvpwd', $pass, $expire, '/');
+	if (isset($user)) setrawcookie('qvusr', qorv_cookie_escape($user), $expire, '/');
+	setrawcookie('qvpwd', qorv_cookie_escape($pass), $expire, '/');
 }
 function check_postinfo()
 {
@@ -92,11 +142,14 @@ function check_postinfo()
 function check_cookie()
 {
 	global $PASSINFO, $USERPASSINFO;
+	// A Page type login lasts one request: cookies never open the page.
+	if (ENCRYPT_MODE == 0) return false;
 	if (!isset($_COOKIE['qvpwd']) || !is_string($_COOKIE['qvpwd'])) return false;
 	// The HTML pages' login script writes the first blank of a cookie value as
-	// "+", which PHP leaves as it is: that reading is tried as well.
-	$passes = array($_COOKIE['qvpwd']);
-	if (strpos($_COOKIE['qvpwd'], '+') !== false) $passes[] = preg_replace('/\+/', ' ', $_COOKIE['qvpwd'], 1);
+	// "+", which PHP leaves as it is, and escapes other characters the way
+	// JavaScript's escape() does, which PHP does not undo: those readings are
+	// tried as well.
+	$passes = qorv_cookie_readings($_COOKIE['qvpwd']);
 	if (PASS_MODE)
 	{
 		foreach ($passes as $pass)
@@ -114,8 +167,7 @@ function check_cookie()
 		return false;
 	}
 	if (!isset($_COOKIE['qvusr']) || !is_string($_COOKIE['qvusr'])) return false;
-	$users = array($_COOKIE['qvusr']);
-	if (strpos($_COOKIE['qvusr'], '+') !== false) $users[] = preg_replace('/\+/', ' ', $_COOKIE['qvusr'], 1);
+	$users = qorv_cookie_readings($_COOKIE['qvusr']);
 	foreach ($users as $user)
 	{
 		foreach ($passes as $pass)
@@ -173,6 +225,9 @@ function check_valid()
 check_valid();
 }
 ?>)php";
+
+constexpr char kServerSubmitHandler[] =
+    "function htaction(){HTMLFormElement.prototype.submit.call(document.htform);}\r\n";
 
 QByteArray WithCrLf(QByteArray text) {
     text.replace('\r', QByteArray());
@@ -275,6 +330,9 @@ QByteArray BuildOptionScript(const PROTECT_OPTIONS& options, bool loginBox) {
                       ? "if (document.htform.qvpwd) document.htform.qvpwd.focus();\r\n"
                       : "if (document.htform.qvusr) document.htform.qvusr.focus();\r\n";
     }
+    // The templates' forms call htaction() on submit and then cancel the
+    // default action; on a server login page it posts the form.
+    if (loginBox) script += kServerSubmitHandler;
     script += Preamble(PreambleFlag::Page);
     if (options.RightClick) script += RightClickGuard();
     if (options.TextSelection) script += SelectionGuard();
@@ -369,10 +427,41 @@ QByteArray FillGuard(const QByteArray& guardText, const PROTECT_OPTIONS& options
     return text;
 }
 
+Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bool php) {
+    const auto form = [php](const QByteArray& text) -> Result<QByteArray> {
+        if (php) return PhpPasswordForm(text);
+        return AspPasswordForm(text);
+    };
+    for (QByteArray& password : options.Passwords) {
+        const Result<QByteArray> converted = form(password);
+        if (!converted) return converted.error();
+        password = *converted;
+    }
+    if (options.UserChain == nullptr) return {};
+    users = *options.UserChain;
+    for (TUserList& user : users) {
+        const Result<QByteArray> name = form(user.User);
+        if (!name) return name.error();
+        const Result<QByteArray> password = form(user.Password);
+        if (!password) return password.error();
+        user.User = *name;
+        user.Password = *password;
+    }
+    options.UserChain = &users;
+    return {};
+}
+
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
                        const LockSettings& settings, UserInteraction& interaction) {
-    const PROTECT_OPTIONS options = FillProtectOptions(settings);
+    PROTECT_OPTIONS options = FillProtectOptions(settings);
     const QString backupPath = BackupPathOf(path);
+    // The guard hashes what its login page posts: the passwords in that form.
+    UserChainList users;
+    if (const Result<void> forms = UsePasswordForms(options, users, php); !forms) {
+        ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
+                                   forms.errorMessage());
+        return false;
+    }
 
     FileFault fault = FileFault::None;
     Result<FileSnapshot> read = ReadPageToLock(path, &fault);
@@ -428,11 +517,18 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
     }
     const QByteArray loginBox = AdaptLoginTemplate(templateText, options) + BuildOptionScript(options, true);
     const QByteArray guard = FillGuard(php ? PhpGuardText() : AspGuardText(), options, php, loginBox);
+    const Result<QByteArray> composed = ComposeServerPage(guard, source, BuildOptionScript(options, false), php);
+    if (!composed) {
+        ShowError(interaction, QStringLiteral("Can't lock file ") + path +
+                                   QStringLiteral(". \r\n\r\nThe guard cannot be put into this page safely. ") +
+                                   composed.errorMessage());
+        return false;
+    }
 
     LockedPagePlan plan;
     plan.pagePath = path;
     plan.page = page;
-    plan.lockedPage = guard + source + BuildOptionScript(options, false) + "\r\n" + kPageComment;
+    plan.lockedPage = *composed;
     plan.backupPath = backupPath;
     // Server pages always keep a backup; one they were protected again from
     // stays as it is.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/UserInteraction.h"
 #include "engine/LockSettings.h"
 #include "engine/LockTypes.h"
@@ -33,6 +34,12 @@ QByteArray AdaptLoginTemplate(const QByteArray& templateText, const PROTECT_OPTI
 // The restriction script appended to the login box (loginBox true) and to the
 // page (false).
 QByteArray BuildOptionScript(const PROTECT_OPTIONS& options, bool loginBox);
+
+// Puts the passwords and user names of the record into the form the guard's
+// login receives (UTF-8 for PHP, ISO-8859-1 for ASP); the converted users are
+// kept in `users`, which the record then refers to. Refuses texts the ASP guard
+// cannot check.
+Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bool php);
 
 // The quoted digests the guards compare with.
 QByteArray PasswordHashList(const PROTECT_OPTIONS& options);

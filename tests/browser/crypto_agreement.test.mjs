@@ -31,6 +31,16 @@ test('writer and script lower-case every byte value alike', () => {
   assert.deepEqual(codesOf(text(vectors.everyByte).toLowerCase()), vectors.everyByteLowered);
 });
 
+test('a password typed in any script gets the code the writer made of its text', () => {
+  assert.equal(vectors.typed.length, 6);
+  for (const { units, codes } of vectors.typed) {
+    const typed = String.fromCharCode(...units);
+    const [plain, lowered] = [call('MHHHHH', typed), call('MHHHHH', typed.toLowerCase())];
+    // UTF-8 bytes of the text, then its ISO-8859-1 bytes where it has them.
+    assert.deepEqual(codes, codes.length === 4 ? [plain, lowered, plain, lowered] : [plain, lowered], typed);
+  }
+});
+
 test('the published vector of abc holds in the browser', () => {
   assert.equal(call('MHHHHH', 'abc'), 'QmFABk5hQAZ+wT9I8sE/SP');
   assert.equal(call('xabc', 'QmFABk5hQAZ+wT9I8sE/SP').toString(16).toUpperCase(), '5F');

@@ -2,6 +2,7 @@
 // together with the login script's functions, for crypto_agreement.test.mjs.
 #include "engine/ContentCipher.h"
 #include "engine/PasswordCode.h"
+#include "engine/PasswordForms.h"
 #include "engine/ScriptFunctions.h"
 
 #include <QJsonArray>
@@ -113,6 +114,27 @@ int main() {
         {QStringLiteral("users"), userPairs},
         {QStringLiteral("entries"),
          QString::fromLatin1(*BuildUserEntries(master, users, false, false))}};
+
+    // Passwords as typed into the login box, given as UTF-16 code units, with
+    // the codes the writer makes of their UTF-8 and ISO-8859-1 bytes, plain and
+    // lower-cased.
+    QJsonArray typed;
+    const QByteArray utf8Passwords[] = {"p\xc3\xa4ssw\xc3\xb6rd", "Zo\xc3\xab", "\xd0\x9f\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c",
+                                        "\xe6\x9d\xb1\xe4\xba\xac\xe3\x82\xbf\xe3\x83\xaf" "er", "\xf0\x9f\x94\x91 K\xc3\x84Y",
+                                        "\xc3\x89T\xc3\x89 \xc3\x9f"};
+    for (const QByteArray& utf8 : utf8Passwords) {
+        QJsonArray units;
+        for (const QChar unit : QString::fromUtf8(utf8)) units.append(unit.unicode());
+        QJsonArray typedCodes{QString::fromLatin1(MakePasswordCode(HtmlPasswordForm(utf8))),
+                         QString::fromLatin1(MakePasswordCode(HtmlPasswordForm(LowerCasePassword(utf8))))};
+        const QByteArray latin1 = QString::fromUtf8(utf8).toLatin1();
+        if (QString::fromLatin1(latin1) == QString::fromUtf8(utf8)) {
+            typedCodes.append(QString::fromLatin1(MakePasswordCode(HtmlPasswordForm(latin1))));
+            typedCodes.append(QString::fromLatin1(MakePasswordCode(HtmlPasswordForm(LowerCasePassword(latin1)))));
+        }
+        typed.append(QJsonObject{{QStringLiteral("units"), units}, {QStringLiteral("codes"), typedCodes}});
+    }
+    root[QStringLiteral("typed")] = typed;
 
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);

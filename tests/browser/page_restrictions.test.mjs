@@ -307,8 +307,8 @@ test('onload variants: the body calls ht_check, the inline call is gone, the pag
       assert.equal(page.url(), `${origin}/site/${name}`);
     });
   }
-  // StopLoading closes the written document in Chromium (it reports itself as Netscape).
-  for (const [name, state] of [['onload-refresh.html', 'complete'], ['onload.html', 'loading']]) {
+  // The written document is closed with or without StopLoading, so it finishes loading.
+  for (const [name, state] of [['onload-refresh.html', 'complete'], ['onload.html', 'complete']]) {
     await withContext(async (context) => {
       const { page } = await open(context, `/site/${name}`);
       await unlock(page);

@@ -156,6 +156,7 @@ struct EncodingCase {
     const char* name;
     QByteArray fileBytes;
     QByteArray content;  // what the page opens to
+    bool utf8 = false;   // carried as UTF-8, decoded by the login script
 };
 
 class EncryptHtmlEncoding : public EncryptHtmlFileTest, public ::testing::WithParamInterface<EncodingCase> {};
@@ -163,21 +164,25 @@ class EncryptHtmlEncoding : public EncryptHtmlFileTest, public ::testing::WithPa
 TEST_P(EncryptHtmlEncoding, KeepsEveryCharacterAndBacksUpTheFileAsItWas) {
     const QString page = dir.write(QStringLiteral("page.html"), GetParam().fileBytes);
     ASSERT_TRUE(lock(page));
-    EXPECT_EQ(unlockedContent(TempDir::read(page), "opensesame"), opened(GetParam().content));
+    const QByteArray locked = TempDir::read(page);
+    EXPECT_EQ(unlockedContent(locked, "opensesame"), opened(GetParam().content));
+    EXPECT_EQ(locked.contains("EEEII=decodeURIComponent(escape(EEEII));"), GetParam().utf8);
     EXPECT_EQ(TempDir::read(page + QStringLiteral(".PreLock")), GetParam().fileBytes);
 }
 
-// "caf\u00e9 \u20ac \U0001F600" in each encoding: Latin-1 characters stay bytes,
-// the others become references to their code points.
+// "caf\u00e9 \u20ac \U0001F600" in each encoding: a page whose characters all lie
+// in ISO-8859-1 is carried in it, one byte a character; any other page as UTF-8.
 INSTANTIATE_TEST_SUITE_P(
     Encodings, EncryptHtmlEncoding,
     ::testing::Values(
-        EncodingCase{"utf8", "<p>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80</p>", "<p>caf\xe9 &#8364; &#128512;</p>"},
-        EncodingCase{"utf8_bom", "\xef\xbb\xbf<p>caf\xc3\xa9 \xe2\x82\xac</p>", "<p>caf\xe9 &#8364;</p>"},
+        EncodingCase{"utf8", "<p>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80</p>",
+                     "<p>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80</p>", true},
+        EncodingCase{"utf8_latin1_only", "<p>caf\xc3\xa9 &#8364;</p>", "<p>caf\xe9 &#8364;</p>"},
+        EncodingCase{"utf8_bom", "\xef\xbb\xbf<p>caf\xc3\xa9 \xe2\x82\xac</p>", "<p>caf\xc3\xa9 \xe2\x82\xac</p>", true},
         EncodingCase{"utf16_le", QByteArray("\xff\xfe<\0p\0>\0\xe9\0 \0\xac\x20=\xd8\0\xde", 18),
-                     "<p>\xe9 &#8364;&#128512;"},
+                     "<p>\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80", true},
         EncodingCase{"utf16_be", QByteArray("\xfe\xff\0<\0p\0>\0\xe9\0 \x20\xac\xd8=\xde\0", 18),
-                     "<p>\xe9 &#8364;&#128512;"},
+                     "<p>\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80", true},
         EncodingCase{"latin1_raw", "<p>caf\xe9 \x80</p>", "<p>caf\xe9 \x80</p>"},
         EncodingCase{"cut_at_zero_byte", QByteArray("<p>a</p>\0<p>b</p>", 17), "<p>a</p>"}),
     [](const ::testing::TestParamInfo<EncodingCase>& row) { return std::string(row.param.name); });
@@ -191,13 +196,17 @@ TEST_F(EncryptHtmlFileTest, HeadCopyOfAUnicodePageIsWrittenAsReferences) {
 }
 
 TEST_F(EncryptHtmlFileTest, DoubleBytesOfAUnicodePageDoesNotReadItTwice) {
-    // A UTF-8 page with the utf-8 charset chosen: the text is decoded once.
-    const QString page = dir.write(QStringLiteral("page.html"), "<p>\xe6\x9d\xb1 caf\xc3\xa9</p>");
+    // A UTF-8 page with the utf-8 charset chosen: the text is decoded once. One
+    // with characters beyond the code page is carried as UTF-8 as it is.
     LockSettings settings = testSettings();
     settings.DoubleBytes = true;
     settings.CharsetIndex = 31;
-    ASSERT_TRUE(lock(page, settings));
-    EXPECT_EQ(unlockedContent(TempDir::read(page), "opensesame"), opened("<p>&#26481; caf&#233;</p>", settings));
+    const QString latin = dir.write(QStringLiteral("latin.html"), "<p>caf\xc3\xa9</p>");
+    ASSERT_TRUE(lock(latin, settings));
+    EXPECT_EQ(unlockedContent(TempDir::read(latin), "opensesame"), opened("<p>caf&#233;</p>", settings));
+    const QString wide = dir.write(QStringLiteral("wide.html"), "<p>\xe6\x9d\xb1 caf\xc3\xa9</p>");
+    ASSERT_TRUE(lock(wide, settings));
+    EXPECT_EQ(unlockedContent(TempDir::read(wide), "opensesame"), opened("<p>\xe6\x9d\xb1 caf\xc3\xa9</p>", settings));
 }
 
 TEST_F(EncryptHtmlFileTest, DoubleBytesReadsARawPageInTheChosenCodePage) {

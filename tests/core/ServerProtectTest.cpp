@@ -117,15 +117,17 @@ TEST(BuildOptionScript, LoginBoxAndPageLayouts) {
     const QByteArray guards = Preamble(PreambleFlag::Page) + RightClickGuard() + SelectionGuard() +
                               OfflineGuard() + StatusBarGuard();
     const QByteArray tail = "</script>\r\n<style media='print'>body {display:none}</style>\r\n";
+    // The templates' forms submit through htaction(); the login box posts then.
+    const QByteArray kSubmit = "function htaction(){HTMLFormElement.prototype.submit.call(document.htform);}\r\n";
     EXPECT_EQ(BuildOptionScript(options, true),
               QByteArray("<script language=\"JavaScript\">\r\nif (document.htform.qvusr) document.htform.qvusr.focus();\r\n" +
-                         guards + ReferrerGuard("site.org", false, "http://x/") + tail));
+                         kSubmit + guards + ReferrerGuard("site.org", false, "http://x/") + tail));
     EXPECT_EQ(BuildOptionScript(options, false), QByteArray("<script language=\"JavaScript\">\r\n" + guards + tail));
 
     PROTECT_OPTIONS plain;
     EXPECT_EQ(BuildOptionScript(plain, true),
               QByteArray("<script language=\"JavaScript\">\r\nif (document.htform.qvpwd) document.htform.qvpwd.focus();\r\n" +
-                         Preamble(PreambleFlag::Page) + "</script>\r\n"));
+                         kSubmit + Preamble(PreambleFlag::Page) + "</script>\r\n"));
 }
 
 TEST(HashLists, PasswordsAndUsersInOrder) {

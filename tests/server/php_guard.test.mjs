@@ -13,7 +13,8 @@ import { runAlertScript } from './alert_script.mjs';
 const dir = process.env.PAGES_DIR;
 fs.rmSync(dir, { recursive: true, force: true });
 const info = JSON.parse(
-  execFileSync(process.env.SERVER_PAGES, [process.env.LOGIN_TEMPLATE, dir]).toString('latin1'));
+  execFileSync(process.env.SERVER_PAGES, [process.env.LOGIN_TEMPLATE, dir, process.env.SHIPPED_TEMPLATE])
+    .toString('latin1'));
 
 let server;
 let base;
@@ -117,11 +118,12 @@ test('Page type: the main and the extra password open the page, no cookie is sto
     assertRan(res, 'single_page');
     assert.equal(res.set.qvpwd, undefined);
   }
-  // A login cookie that another page of the site stored is honoured, but a Page
-  // type guard never stores or renews one.
+  // A Page type login lasts one request: a right login cookie, stored by
+  // another page of the site, does not open it.
   clearRuns();
   const remembered = await request('single_page.php', { cookies: { qvpwd: 'Secret+Pw' } });
-  assertRan(remembered, 'single_page');
+  assertLoginOnly(remembered, 'single_page');
+  assert.equal(runAlertScript(remembered.text), null);
   assert.deepEqual(Object.keys(remembered.set), []);
 });
 
@@ -216,6 +218,25 @@ test('posted fields and cookies that are not strings are wrong logins without PH
   assertLoginOnly(await request('multi.php', { cookies: { 'qvusr[0]': 'bob', qvpwd: 'Pw2' } }), 'multi');
 });
 
+test('pages in the shapes of current PHP code stay valid and run behind the guard', async () => {
+  assert.equal(info.shapes.length, 7);
+  for (const name of info.shapes) {
+    const file = path.join(dir, `${name}.php`);
+    assert.match(execFileSync(process.env.PHP, ['-l', file]).toString(), /No syntax errors/, name);
+    clearRuns();
+    assertLoginOnly(await request(`${name}.php`), name);
+    const res = await request(`${name}.php`, { form: { qvpwd: 'Secret Pw' } });
+    assertRan(res, name);
+    assert.equal(res.text.split('LOGIN-BOX').length - 1, 0, name);
+  }
+  const own = async (name) => (await request(`${name}.php`, { form: { qvpwd: 'Secret Pw' } })).text;
+  assert.match(await own('shape_strict'), /PAGE-RAN:shape_strict 7/);
+  assert.match(await own('shape_namespace'), /PAGE-RAN:shape_namespace in App\\Pages/);
+  assert.match(await own('shape_heredoc'), /PAGE-RAN:shape_heredoc 36/);
+  assert.match(await own('shape_html'), /PAGE-RAN:shape_html<p>HTML after the code<\/p>\n<script/);
+  assert.ok((await own('shape_bom')).startsWith('\xef\xbb\xbfPAGE-RAN:shape_bom'));
+});
+
 test('a page protected twice checks the login once', async () => {
   clearRuns();
   const res = await request('twice.php', { form: { qvpwd: 'Secret Pw' } });
@@ -255,6 +276,16 @@ var DDDDD='secret pw';document.cookie='qvpwd='+urlencode(DDDDD)+';path=/';
     await tab.fill('input[name=qvpwd]', 'Secret PW');
     await Promise.all([tab.waitForNavigation(), tab.click('input[type=submit]')]);
     assert.match(await tab.content(), /PAGE-RAN:single_session/);
+    assert.deepEqual(pageErrors, []);
+
+    // A shipped template's form submits through htaction(), which the login
+    // box of a server page defines.
+    clearRuns();
+    await tab.goto(`${base}/shipped.php`);
+    assert.equal(await tab.evaluate(() => typeof htaction), 'function');
+    await tab.fill('input[name=qvpwd]', 'Secret Pw');
+    await Promise.all([tab.waitForNavigation(), tab.click('button[type=submit]')]);
+    assert.match(await tab.content(), /PAGE-RAN:shipped/);
     assert.deepEqual(pageErrors, []);
 
     // A fresh browser session: the HTML page writes the cookie, the PHP page opens.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 using namespace selvane;
 
@@ -62,8 +63,8 @@ QByteArray JsonString(const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: server_pages <template> <output folder>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: server_pages <template> <output folder> [<shipped template>]\n");
         return 2;
     }
     const QString templatePath = QString::fromLocal8Bit(argv[1]);
@@ -132,7 +133,43 @@ int main(int argc, char** argv) {
     }
     protect("twice.php", QByteArray(), [](LockSettings&) {});
 
-    QByteArray json = "{\"alert\":" + JsonString(kAlert) + ",\"errorPage\":" + JsonString(kErrorPage) + ",\"md5\":[";
+    // Pages in the shapes of current PHP code; each proves it ran as PhpPage does.
+    const auto ran = [](const char* name) -> QByteArray {
+        return "file_put_contents(__DIR__ . '/ran-" + QByteArray(name) + ".txt', 'ran', FILE_APPEND);\n";
+    };
+    const std::pair<const char*, QByteArray> shapes[] = {
+        {"shape_noclose", "<?php\n" + ran("shape_noclose") + "echo \"PAGE-RAN:shape_noclose\\n\";\n"},
+        {"shape_strict", "<?php\n\ndeclare(strict_types=1);\n\nfunction label(int $n): string { return "
+                         "\"PAGE-RAN:shape_strict \" . $n; }\n" +
+                             ran("shape_strict") + "echo label(7);\n"},
+        {"shape_namespace", "<?php /* app */\ndeclare(strict_types=1);\n// pages\nnamespace App\\Pages;\n\n"
+                            "function where(): string { return __NAMESPACE__; }\n" +
+                                ran("shape_namespace") + "echo 'PAGE-RAN:shape_namespace in ', where();\n"},
+        {"shape_heredoc", "<?php\n$x = ['k' => '?>'];\n$a = <<<EOT\n    heredoc ?> {$x[\"k\"]} <?php\n    EOT;\n"
+                          "$b = <<<'NOW'\n  nowdoc ?> \n  NOW;\n$c = \"{$x['k']} ?>\" . '?>';\n" +
+                              ran("shape_heredoc") + "echo 'PAGE-RAN:shape_heredoc ', strlen($a . $b . $c);\n"},
+        {"shape_html", "<?php " + ran("shape_html") + "echo 'PAGE-RAN:shape_html'; // comment ?>\n"
+                       "<p>HTML after the code</p>\n"},
+        {"shape_comment", "<?php\n" + ran("shape_comment") + "echo 'PAGE-RAN:shape_comment';\n# last line ?"},
+        {"shape_bom", "\xef\xbb\xbf<?php\n" + ran("shape_bom") + "echo 'PAGE-RAN:shape_bom';\n"},
+    };
+    // A login page from a shipped template, whose form submits through htaction().
+    if (argc == 4) {
+        const QString shipped = QString::fromLocal8Bit(argv[3]);
+        protect("shipped.php", PhpPage("shipped"), [&shipped](LockSettings& s) {
+            s.TemplatePath = shipped;
+            s.Alert = false;
+            s.Redirect = false;
+        });
+    }
+
+    QByteArray shapeNames;
+    for (const auto& [shape, text] : shapes) {
+        protect(QByteArray(shape) + ".php", text, [](LockSettings&) {});
+        shapeNames += QByteArray(shapeNames.isEmpty() ? "" : ",") + '"' + shape + '"';
+    }
+
+    QByteArray json = "{\"shapes\":[" + shapeNames + "],\"alert\":" + JsonString(kAlert) + ",\"errorPage\":" + JsonString(kErrorPage) + ",\"md5\":[";
     const QByteArray inputs[] = {"", "abc", QByteArray(55, 'a'), QByteArray(56, 'b'), QByteArray(64, 'c'),
                                  QByteArray(65, 'd'), "caf\xe9 \xc0\xff\xa3", "message digest"};
     bool first = true;
