@@ -53,6 +53,8 @@ QByteArray RedirectPage(const QString& contentFileName);
 // "<base>_lockcontent<.ext>" of older releases) and it carries the guard script
 // for this page, so files of the user are never touched. Returns the paths
 // deleted.
+QStringList RemoveStandaloneContentFiles(const QString& pagePath);
+
 // The same for a page locked again: the content file of the new lock is kept.
 QStringList RemoveEarlierContentFiles(const QString& pagePath, const QString& keepPath);
 
