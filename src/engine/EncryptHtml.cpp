@@ -216,17 +216,20 @@ Result<LockSource> relockSource(const QString& pagePath, const FileSnapshot& pag
     const BackupPair pair = BackupPairFor(pagePath);
     Result<FileSnapshot> backup = ReadBackup(pair);
     if (!backup) return backup.error();
-    LockSource source{pair.pagePath, page, std::move(backup).value(), true, pair.backupPath};
-    if (pair.pagePath == pagePath) return source;
-    FileFault fault = FileFault::None;
-    Result<FileSnapshot> target = readFileSnapshot(pair.pagePath, &fault);
-    if (fault == FileFault::Missing) {
-        source.page.reset();
-        return source;
+    std::optional<FileSnapshot> target;
+    if (pair.pagePath == pagePath) {
+        target.emplace(page);
+    } else {
+        FileFault fault = FileFault::None;
+        Result<FileSnapshot> read = readFileSnapshot(pair.pagePath, &fault);
+        if (read) {
+            target.emplace(std::move(read).value());
+        } else if (fault != FileFault::Missing) {
+            return Error{RestoreErrorText(pair.pagePath, read.errorMessage())};
+        }
     }
-    if (!target) return Error{RestoreErrorText(pair.pagePath, target.errorMessage())};
-    source.page = std::move(target).value();
-    return source;
+    return LockSource{pair.pagePath, std::move(target), std::move(backup).value(), true,
+                      pair.backupPath};
 }
 
 // What to do with a page that was locked before, by the job's standing answer.
