@@ -1,6 +1,7 @@
 // Writes a folder of protected server pages for the tests that run the guards
 // in PHP and under Wine's VBScript, and prints what they need to know as JSON.
 #include "base/UserInteraction.h"
+#include "engine/Backup.h"
 #include "engine/LockSettings.h"
 #include "server/ProtectPhp.h"
 #include "server/Umd5.h"
@@ -125,11 +126,19 @@ int main(int argc, char** argv) {
         });
     }
 
-    // Protected twice: a line break behind the first page comment hides it.
+    // Protected twice, as earlier releases did when an editor had changed the
+    // end of a locked page: without its closing page comment the page is
+    // taken for a fresh one and gets a second guard.
     protect("twice.php", PhpPage("twice"), [](LockSettings&) {});
     {
         QFile file(out.filePath(QStringLiteral("twice.php")));
-        if (!file.open(QIODevice::Append) || file.write("\r\n") != 2) ok = false;
+        QByteArray text;
+        if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+        file.close();
+        const qsizetype comment = text.lastIndexOf(kPageComment);
+        if (comment < 0) ok = false;
+        text.truncate(comment < 0 ? text.size() : comment);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) ok = false;
     }
     protect("twice.php", QByteArray(), [](LockSettings&) {});
 
