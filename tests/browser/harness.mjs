@@ -21,7 +21,7 @@ async function serveFolder(root, contentType = 'text/html') {
   return { server, origin: `http://127.0.0.1:${server.address().port}` };
 }
 
-function launchChromium() {
+export function launchChromium() {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',

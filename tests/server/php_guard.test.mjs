@@ -3,12 +3,11 @@
 // posted fields that are not plain strings.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { runAlertScript } from './alert_script.mjs';
+import { startPhpServer } from './php_server.mjs';
 
 const dir = process.env.PAGES_DIR;
 fs.rmSync(dir, { recursive: true, force: true });
@@ -16,40 +15,17 @@ const info = JSON.parse(
   execFileSync(process.env.SERVER_PAGES, [process.env.LOGIN_TEMPLATE, dir, process.env.SHIPPED_TEMPLATE])
     .toString('latin1'));
 
-let server;
+let php;
 let base;
-let serverLog = '';
-
-function freePort() {
-  return new Promise((resolve) => {
-    const probe = net.createServer();
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 before(async () => {
-  const port = await freePort();
-  server = spawn(process.env.PHP, ['-d', 'display_errors=1', '-d', 'error_reporting=E_ALL', '-d', 'log_errors=1',
-    '-S', `127.0.0.1:${port}`, '-t', dir], { stdio: ['ignore', 'ignore', 'pipe'] });
-  server.stderr.on('data', (data) => { serverLog += data; });
-  base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch(`${base}/none.txt`);
-      return;
-    } catch {
-      await sleep(100);
-    }
-  }
-  throw new Error(`the PHP server did not start: ${serverLog}`);
+  php = await startPhpServer(dir);
+  base = php.base;
 });
 
 after(() => {
-  server.kill();
-  assert.doesNotMatch(serverLog, /PHP (Warning|Notice|Deprecated|Fatal)/);
+  php.stop();
+  assert.doesNotMatch(php.log(), /PHP (Warning|Notice|Deprecated|Fatal)/);
 });
 
 // One request; form is an object or a raw body, cookies an object of raw values.

@@ -4,31 +4,20 @@
 // and the login remembered on one kind of page opens the other.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { openPage, waitUnlocked, withContext } from '../browser/harness.mjs';
+import { launchChromium, openPage, waitUnlocked, withContext } from '../browser/harness.mjs';
+import { startPhpServer } from './php_server.mjs';
 
 const cli = path.join(process.env.SELVANE_BIN_DIR, 'selvane-cli');
 const root = process.env.PAGES_DIR;
 const passwords = ['pässwörd', 'Zoë', 'пароль', '東京タワー'];
 
-let server;
+let php;
 let base;
 let browser;
-let serverLog = '';
-
-function freePort() {
-  return new Promise((resolve) => {
-    const probe = net.createServer();
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 // One folder a password, locked with the Session type so that logins are remembered.
 function lockSite(index, password) {
@@ -51,27 +40,15 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'session.ini'), '[SELVANE]\r\nProtectionType=1\r\n');
   passwords.forEach((password, i) => lockSite(i, password));
 
-  const port = await freePort();
-  server = spawn(process.env.PHP, ['-d', 'display_errors=1', '-d', 'error_reporting=E_ALL', '-S',
-    `127.0.0.1:${port}`, '-t', root], { stdio: ['ignore', 'ignore', 'pipe'] });
-  server.stderr.on('data', (data) => { serverLog += data; });
-  base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100 && !browser; i++) {
-    try {
-      await fetch(`${base}/session.ini`);
-      const { chromium } = await import('playwright-core');
-      browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
-    } catch {
-      await sleep(100);
-    }
-  }
-  assert.ok(browser, `the PHP server did not start: ${serverLog}`);
+  php = await startPhpServer(root);
+  base = php.base;
+  browser = await launchChromium();
 });
 
 after(async () => {
   await browser?.close();
-  server?.kill();
-  assert.doesNotMatch(serverLog, /PHP (Warning|Notice|Deprecated|Fatal)/);
+  php?.stop();
+  assert.doesNotMatch(php?.log() ?? '', /PHP (Warning|Notice|Deprecated|Fatal)/);
 });
 
 async function typeInto(page, password) {
