@@ -5,6 +5,7 @@
 #include "engine/Backup.h"
 #include "engine/TemplateCheck.h"
 
+#include "support/CliRun.h"
 #include "support/LockedContent.h"
 #include "support/ShippedTemplates.h"
 #include "support/TempDir.h"
@@ -67,17 +68,10 @@ protected:
     }
 
     int run(const QStringList& arguments) {
-        out.clear();
-        err.clear();
-        QString input;
-        QTextStream in(&input);
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        const int code = runCommandLine(arguments, {in, outStream, errStream},
-                                        CliContext{InstallFolder(install), false});
-        outStream.flush();
-        errStream.flush();
-        return code;
+        const selvane::testing::CliRun result = selvane::testing::runCli(install, arguments);
+        out = result.out;
+        err = result.err;
+        return result.code;
     }
 
     static QHash<QString, QByteArray> snapshot(const QString& folder) {

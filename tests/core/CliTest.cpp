@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 #include "engine/Backup.h"
 
+#include "support/CliRun.h"
 #include "support/LockedContent.h"
 #include "support/ShippedTemplates.h"
 #include "support/TempDir.h"
@@ -39,18 +40,11 @@ protected:
         passwordFile = dir.write(QStringLiteral("password.txt"), "open sesame\r\nsecond line\r\n");
     }
 
-    int run(QStringList arguments, const QString& input = {}) {
-        out.clear();
-        err.clear();
-        QString inputText = input;
-        QTextStream in(&inputText);
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        const int code = runCommandLine(arguments, {in, outStream, errStream},
-                                        CliContext{InstallFolder(install), false});
-        outStream.flush();
-        errStream.flush();
-        return code;
+    int run(const QStringList& arguments, const QString& input = {}) {
+        const selvane::testing::CliRun result = selvane::testing::runCli(install, arguments, input);
+        out = result.out;
+        err = result.err;
+        return result.code;
     }
 
     QStringList writeSite(int count) {
