@@ -46,14 +46,24 @@ public:
         (void)minimum;
         (void)maximum;
     }
+    // The job starts on the page at this index of the range (from 0).
+    virtual void progressPage(int index, const QString& pagePath) {
+        (void)index;
+        (void)pagePath;
+    }
     virtual void progressPosition(int position) { (void)position; }
     virtual void progressEnd() {}
 
     // A job has protected or restored this page.
     virtual void pageDone(const QString& pagePath) { (void)pagePath; }
 
-    // Called between units of long work so that a window stays responsive.
+    // Called between units of long work (a chunk of a page, a wait for a folder).
+    // Jobs run off the window's thread, so the window needs nothing here.
     virtual void keepResponsive() {}
+
+    // Whether the user asked the running job to stop. Jobs ask before each page,
+    // so a page is always finished (or not begun) when they end.
+    virtual bool stopRequested() const { return false; }
 };
 
 }  // namespace selvane

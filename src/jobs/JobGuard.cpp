@@ -1,14 +1,19 @@
 #include "jobs/JobGuard.h"
 
+#include <atomic>
+
 namespace selvane {
 
 namespace {
-bool g_jobRunning = false;
-}
+std::atomic<bool> g_jobRunning = false;
 
-JobGuard::JobGuard() : m_acquired(!g_jobRunning) {
-    if (m_acquired) g_jobRunning = true;
+bool claim() {
+    bool expected = false;
+    return g_jobRunning.compare_exchange_strong(expected, true);
 }
+}  // namespace
+
+JobGuard::JobGuard() : m_acquired(claim()) {}
 
 JobGuard::~JobGuard() {
     if (m_acquired) g_jobRunning = false;

@@ -2,9 +2,8 @@
 
 namespace selvane {
 
-// Marks a lock or un-lock job as running for its lifetime. Jobs run on the
-// user-interface thread and pump its events, so a second click could try to
-// start a job inside a running one; only one guard can be active at a time.
+// Marks a lock or un-lock job as running for its lifetime: only one guard can be
+// active at a time, whichever thread the jobs run on.
 class JobGuard {
 public:
     JobGuard();

@@ -55,11 +55,15 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     ui.progressBegin(0, total);
     LockJobState job;
     for (int i = 0; i < total; ++i) {
-        ui.keepResponsive();
+        if (ui.stopRequested()) {
+            result.cancelled = true;
+            break;
+        }
         const QString& path = request.files[i];
         // A content file holds a stand-alone page's text; locking it would lock
         // the page a second time, with no way back.
         if (IsStandaloneContentFile(path)) continue;
+        ui.progressPage(i, path);
         bool locked = false;
         switch (protectorFor(path)) {
             case PageProtector::Php:

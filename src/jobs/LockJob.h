@@ -24,7 +24,8 @@ struct LockJobRequest {
 struct LockJobResult {
     LockedFileRows rows;  // the pages protected, in order
     int count = 0;
-    bool cancelled = false;  // the user cancelled the "locked before" question
+    // The user cancelled the "locked before" question or asked the job to stop.
+    bool cancelled = false;
     QByteArray masterPassword;  // multi-user jobs only
 };
 
@@ -37,8 +38,9 @@ enum class PageProtector { Html, Php, Asp };
 PageProtector protectorFor(const QString& pagePath);
 
 // Protects every page of the list with the protector its extension asks for,
-// reports progress, and ends with "N file(s) have been protected.". Fails only
-// when another job is running.
+// reports progress, and ends with "N file(s) have been protected.". Stops
+// between two pages when the user asks it to. Fails only when another job is
+// running. Runs on any thread: it reaches the user only through the interaction.
 Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui);
 
 }  // namespace selvane

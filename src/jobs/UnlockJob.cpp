@@ -126,8 +126,15 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     UnlockJobResult result;
     FolderListings listings;
     bool showErrors = true;
-    for (const QString& path : pages) {
-        ui.keepResponsive();
+    const auto total = static_cast<int>(pages.size());
+    ui.progressBegin(0, total);
+    for (int i = 0; i < total; ++i) {
+        if (ui.stopRequested()) {
+            result.cancelled = true;
+            break;
+        }
+        const QString& path = pages[i];
+        ui.progressPage(i, path);
         const BackupPair pair = BackupPairFor(path);
         const Result<void> restored = unlockPage(pair.pagePath, pair.backupPath, &listings);
         if (restored) {
@@ -145,6 +152,7 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
             break;
         }
     }
+    ui.progressEnd();
     ui.notify(MessageIcon::Information,
               QString::number(result.count) + QStringLiteral(" file(s) have been restored."));
     return result;
@@ -176,14 +184,27 @@ bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
         return false;
     }
     FolderListings listings;
-    for (const LockedFileRow& row : rows) {
-        const QString page = row.fullPath();
+    const auto total = static_cast<int>(rows.size());
+    ui.progressBegin(0, total);
+    for (int i = 0; i < total; ++i) {
+        if (ui.stopRequested()) {
+            // Stopped by the user: the rows still to do stay, the others go.
+            rows.remove(0, i);
+            ui.progressEnd();
+            return false;
+        }
+        const QString page = rows[i].fullPath();
+        ui.progressPage(i, page);
         const Result<void> restored = unlockPage(page, BackupPathOf(page), &listings);
         if (!restored) {
+            // The pages put back so far are no longer locked: only the rest stay listed.
+            rows.remove(0, i);
+            ui.progressEnd();
             ui.notify(MessageIcon::Error, restored.errorMessage());
             return false;
         }
     }
+    ui.progressEnd();
     rows.clear();
     return true;
 }

@@ -25,7 +25,7 @@ Result<void> UnlockPage(const QString& pagePath, const QString& backupPath);
 struct UnlockJobResult {
     LockedFileRows rows;  // the pages restored, in order
     int count = 0;
-    bool cancelled = false;  // "Cancel Restore" at an error
+    bool cancelled = false;  // "Cancel Restore" at an error, or the user asked to stop
     int failures = 0;
 };
 
@@ -42,7 +42,8 @@ bool UnlockSelectedRow(LockedFileRows& rows, int selectedRow, UserInteraction& u
 
 // "Un-lock all files": restores the rows first to last; the first failure is
 // shown and ends the action with every row kept; when all succeed the rows are
-// cleared. Returns whether all were restored.
+// cleared. Asked to stop, it ends before the next row and keeps only the rows
+// not yet restored. Returns whether all were restored.
 bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui);
 
 }  // namespace selvane

@@ -11,18 +11,26 @@ int sign(int value) {
 }  // namespace
 
 TextCollation::TextCollation(Qt::CaseSensitivity sensitivity, const QLocale& locale)
-    : m_collator(locale), m_sensitivity(sensitivity) {
+    : m_collator(locale), m_caseBlind(locale), m_sensitivity(sensitivity) {
+    for (QCollator* collator : {&m_collator, &m_caseBlind}) {
+        collator->setNumericMode(false);
+        collator->setIgnorePunctuation(false);
+    }
     m_collator.setCaseSensitivity(sensitivity);
-    m_collator.setNumericMode(false);
-    m_collator.setIgnorePunctuation(false);
+    m_caseBlind.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void TextCollation::setLocale(const QLocale& locale) {
     m_collator.setLocale(locale);
     m_collator.setCaseSensitivity(m_sensitivity);
+    m_caseBlind.setLocale(locale);
+    m_caseBlind.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 int TextCollation::compare(const QString& a, const QString& b) const {
+    if (m_sensitivity == Qt::CaseSensitive) {
+        if (const int blind = sign(m_caseBlind.compare(a, b)); blind != 0) return blind;
+    }
     const int ranked = sign(m_collator.compare(a, b));
     if (ranked != 0) return ranked;
     if (m_sensitivity == Qt::CaseInsensitive) {

@@ -8,7 +8,10 @@
 namespace selvane {
 
 // The locale order the lists keep: the file list ignores letter case, users and
-// extra passwords respect it. Texts the collation ranks equal but that differ
+// extra passwords respect it. Where case counts, texts are ranked first as if
+// it did not, so that case twins (alice, Alice) stand next to each other under
+// every locale, the C locale's code-point order included; the locale's case
+// order then decides between them. Texts the collation ranks equal but that differ
 // (ignorable characters, another letter case when case is ignored, bytes that
 // are no text of the locale) are ordered by their characters, so that two
 // different entries are never taken for one.
@@ -29,6 +32,7 @@ public:
 
 private:
     QCollator m_collator;
+    QCollator m_caseBlind;  // ranks case twins equal
     Qt::CaseSensitivity m_sensitivity;
 };
 

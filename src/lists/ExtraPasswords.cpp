@@ -85,15 +85,10 @@ bool ExtraPasswords::add(const QByteArray& password, const QByteArray& descripti
     const QByteArray d = trimBlanks(description);
     if (p.isEmpty()) return false;
     const QString quoted = u'"' + textOf(p) + u'"';
-    if (m_collation.equal(p, trimBlanks(mainPassword))) {
-        ui.notify(MessageIcon::Error,
-                  QStringLiteral("The password") + quoted + QStringLiteral(" has existed!"));
-        return false;
-    }
     const bool present = std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const ExtraPassword& e) {
         return m_collation.equal(e.Password, p);
     });
-    if (present) {
+    if (present || m_collation.equal(p, trimBlanks(mainPassword))) {
         ui.notify(MessageIcon::Error,
                   QStringLiteral("The password ") + quoted + QStringLiteral(" has existed!"));
         return false;

@@ -33,9 +33,8 @@ public:
 
     // Add through the password dialog. The texts are trimmed; an empty password
     // adds nothing and says nothing. A password equal to the trimmed main
-    // password is refused with "The password"<p>" has existed!" (no blank), one
-    // equal to a row with "The password "<p>" has existed!". Returns whether a
-    // row was added.
+    // password or to a row is refused with "The password "<p>" has existed!".
+    // Returns whether a row was added.
     bool add(const QByteArray& password, const QByteArray& description,
              const QByteArray& mainPassword, UserInteraction& ui);
     void removeEntries(QList<int> rows);

@@ -56,7 +56,7 @@ int UserFinder::findNext(const UserChainList& users, const FindQuery& query, Use
         m_position = found < 0 || found - 1 < 0 ? n - 1 : found - 1;
     }
     if (found < 0) {
-        ui.notify(MessageIcon::Information, QStringLiteral("Search string not find"));
+        ui.notify(MessageIcon::Information, QStringLiteral("Search string not found"));
     }
     return found;
 }

@@ -21,7 +21,7 @@ struct FindQuery {
 };
 
 // The search of the find-user dialog over the rows of the user list. It keeps
-// the row where the next step starts; a miss says "Search string not find" and
+// the row where the next step starts; a miss says "Search string not found" and
 // makes the next step start again from the first row (down) or the last (up).
 class UserFinder {
 public:

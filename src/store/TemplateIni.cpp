@@ -44,6 +44,10 @@ void readTemplateSections(const IniFile& ini, const QByteArray& prefix, Template
 TemplateLists::TemplateLists(QObject* parent) : QObject(parent) {}
 
 void TemplateLists::load(const InstallFolder& installFolder) {
+    load(installFolder, installFolder.templateIni());
+}
+
+void TemplateLists::load(const InstallFolder& installFolder, const QString& templateIniPath) {
     m_single.setEntries({});
     m_multi.setEntries({});
     m_single.appendFolder(installFolder.filePath(QString::fromLatin1(kSingleUserTemplateFolder)));
@@ -51,9 +55,8 @@ void TemplateLists::load(const InstallFolder& installFolder) {
     m_single.setSelectedRow(0);
     m_multi.setSelectedRow(0);
 
-    const QString iniPath = installFolder.templateIni();
-    if (!QFileInfo::exists(iniPath)) return;
-    const Result<QByteArray> bytes = readTextFile(iniPath);
+    if (templateIniPath.isEmpty() || !QFileInfo::exists(templateIniPath)) return;
+    const Result<QByteArray> bytes = readTextFile(templateIniPath);
     if (!bytes) return;
     const IniFile ini = IniFile::parse(*bytes);
     readTemplateSections(ini, "Single", m_single);
@@ -61,7 +64,11 @@ void TemplateLists::load(const InstallFolder& installFolder) {
 }
 
 Result<void> TemplateLists::save(const InstallFolder& installFolder) const {
-    return writeFileAtomically(installFolder.templateIni(), templateIni(m_single, m_multi).serialize());
+    return save(installFolder.templateIni());
+}
+
+Result<void> TemplateLists::save(const QString& templateIniPath) const {
+    return writeFileAtomically(templateIniPath, templateIni(m_single, m_multi).serialize());
 }
 
 void TemplateLists::selectFromOptions(int singleStyle, int multiStyle) {

@@ -45,8 +45,11 @@ public:
     // Start-up: both folders, row 0 of each non-empty list chosen, then
     // template.ini when it exists. Missing folders and files are passed over.
     void load(const InstallFolder& installFolder);
+    // The same with the template.ini at the given path (none when empty).
+    void load(const InstallFolder& installFolder, const QString& templateIniPath);
     // Closing: template.ini is replaced by the rows of both lists.
     Result<void> save(const InstallFolder& installFolder) const;
+    Result<void> save(const QString& templateIniPath) const;
 
     // What the options need to know to choose rows.
     TemplateCounts counts() const { return {m_single.count(), m_multi.count()}; }

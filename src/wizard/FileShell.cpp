@@ -1,11 +1,11 @@
 #include "wizard/FileShell.h"
 
 #include "wizard/TFormFileProperties.h"
+#include "wizard/TextEditor.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QDir>
 #include <QUrl>
 
 namespace selvane {
@@ -15,17 +15,18 @@ void FileShell::OpenFile(const QString& path) {
 }
 
 void FileShell::EditWithEditor(const QString& path) {
-    // The editor setting is the user's own; it may carry options of its own,
-    // which are split the way a shell would, while the path stays one argument.
-    const QString editor =
-        QProcessEnvironment::systemEnvironment().value(QStringLiteral("VISUAL")).trimmed();
-    QStringList command = QProcess::splitCommand(editor);
+    QStringList command = textEditorCommand(path);
     if (command.isEmpty()) {
-        OpenFile(path);
+        m_ui.notify(MessageIcon::Error,
+                    QStringLiteral("No text editor was found to edit ") +
+                        QDir::toNativeSeparators(path) +
+                        QStringLiteral(". Set VISUAL or EDITOR to the editor you use."));
         return;
     }
     const QString program = command.takeFirst();
-    if (!m_ui.startProgram(program, command << path)) OpenFile(path);
+    if (!m_ui.startProgram(program, command)) {
+        m_ui.notify(MessageIcon::Error, QStringLiteral("Unable to start ") + program);
+    }
 }
 
 void FileShell::EditInNotepad(const QString& path) {

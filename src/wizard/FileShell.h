@@ -16,7 +16,8 @@ public:
 
     // The default program of the file (for a page, the web browser).
     void OpenFile(const QString& path);
-    // The user's editor (VISUAL), or else the desktop's default program.
+    // The user's editor (VISUAL, else EDITOR), else the desktop's program for
+    // plain text; never the browser. Says so when there is none.
     void EditWithEditor(const QString& path);
     // Server pages are edited as plain text: Notepad where it exists, else as
     // EditWithEditor.

@@ -115,6 +115,9 @@ FilesStep::FilesStep(QWidget* parent) : QWidget(parent) {
     body->addLayout(pathRow);
     body->addWidget(ChkBackupFile);
     body->addWidget(LblStep1Recom);
+
+    setTabChain({TbnAddFile, TbnAddFolder, TbnDelFile, TbnDelAll, TbnSaveFileList, TbnLoadFileList,
+                 LvwFileList, RdoProtect, RdoRestore, ChkBackupFile});
 }
 
 }  // namespace selvane

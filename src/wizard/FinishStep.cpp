@@ -65,7 +65,7 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
     };
     MILockedOpen = item("MILockedOpen", QStringLiteral("Test"));
     MILockedEdit = item("MILockedEdit", QStringLiteral("Edit"));
-    MILockedProperties = item("MILockedProperties", QStringLiteral("Propertes ..."));
+    MILockedProperties = item("MILockedProperties", QStringLiteral("Properties ..."));
     PopupMenuLockedFile->addSeparator();
     MILockedRestore = item("MILockedRestore", QStringLiteral("Un-lock selected file"));
     MILockedRestoreallfiles =

@@ -34,6 +34,11 @@ QUrl helpPageUrl(const InstallFolder& installFolder, HelpPage page) {
     return QUrl::fromLocalFile(installFolder.filePath(QStringLiteral("help/") + pageFile(page)));
 }
 
+QString helpPageName(HelpPage page) {
+    return page == HelpPage::Contact ? QStringLiteral("How to reach us")
+                                     : QStringLiteral("Selvane Help");
+}
+
 QString helpPageAddress(const InstallFolder& installFolder, HelpPage page) {
     return QDir::toNativeSeparators(helpPageUrl(installFolder, page).toLocalFile());
 }

@@ -22,7 +22,11 @@ enum class HelpPage {
 
 QUrl helpPageUrl(const InstallFolder& installFolder, HelpPage page);
 
-// The address as a label shows it.
+// Where the page lies, for a link's tool tip.
 QString helpPageAddress(const InstallFolder& installFolder, HelpPage page);
+
+// The name a link to the home or contact page shows: the pages lie in the
+// installation folder, whose path says nothing to the reader and can be long.
+QString helpPageName(HelpPage page);
 
 }  // namespace selvane

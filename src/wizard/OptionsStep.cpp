@@ -71,7 +71,7 @@ void OptionsStep::buildControls() {
     // A cookie of 0 days has expired when it is set.
     EdtDays->setRange(1, 10000);
     LblDays->setBuddy(EdtDays);
-    LblProtectionTypeHelp = makeLinkLabel(QStringLiteral("Which protection tpye should you select?"),
+    LblProtectionTypeHelp = makeLinkLabel(QStringLiteral("Which protection type should you select?"),
                                           QStringLiteral("LblProtectionTypeHelp"), this);
 
     ChkPassInsensitive = makeCheckBox(QStringLiteral("Password case non-sensiti&ve"),

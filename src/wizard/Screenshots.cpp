@@ -98,9 +98,8 @@ QStringList renderScreenshots(TFormMain& window, const QString& folder, QString*
     shoot(*window.QueryRestore, QStringLiteral("query-restore.png"));
     window.QueryRestore->hide();
     {
-        TFormProgressBar progress(&window);
-        progress.ProgressBarCreate->setRange(0, 4);
-        progress.ProgressBarCreate->setValue(2);
+        TFormProgressBar progress(QStringLiteral("Locking"), 300, &window);
+        progress.showPage(11, 300, dir.filePath(QStringLiteral("members.html")));
         shoot(progress, QStringLiteral("progress.png"));
     }
     {

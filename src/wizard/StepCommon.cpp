@@ -1,6 +1,11 @@
 #include "wizard/StepCommon.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,6 +50,45 @@ QVBoxLayout* makeStepLayout(QWidget* panel, const QString& panelName, QLabel*& l
     body->setSpacing(8);
     outer->addLayout(body, 1);
     return body;
+}
+
+void setTabChain(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+namespace {
+
+// Puts the focus into one field whenever its dialog is shown.
+class FocusOnShow : public QObject {
+public:
+    FocusOnShow(QDialog* dialog, QWidget* field) : QObject(dialog), m_field(field) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            m_field->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(m_field)) {
+                edit->selectAll();
+            } else if (auto* combo = qobject_cast<QComboBox*>(m_field); combo && combo->lineEdit()) {
+                combo->lineEdit()->selectAll();
+            } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(m_field)) {
+                spin->selectAll();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_field;
+};
+
+}  // namespace
+
+void focusOnShow(QDialog* dialog, QWidget* field) {
+    dialog->installEventFilter(new FocusOnShow(dialog, field));
 }
 
 QString shownText(const QByteArray& bytes) {

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -17,6 +20,13 @@ QVBoxLayout* makeStepLayout(QWidget* panel, const QString& panelName, QLabel*& l
 
 QLabel* makeLabel(const QString& text, const QString& objectName, QWidget* parent);
 QCheckBox* makeCheckBox(const QString& text, const QString& objectName, QWidget* parent);
+
+// Tab moves through the widgets in the order given (their order on screen).
+void setTabChain(std::initializer_list<QWidget*> widgets);
+
+// Each time the dialog shows, the keyboard focus starts in this field, its
+// text selected, whatever had the focus when the dialog last closed.
+void focusOnShow(QDialog* dialog, QWidget* field);
 
 // Turns a text of the system into a widget's text and back. Passwords and page
 // texts are 8-bit bytes; widgets show them one character a byte.

@@ -38,11 +38,13 @@ TFormAboutBox::TFormAboutBox(const InstallFolder& installFolder, QWidget* parent
     Comments->setWordWrap(true);
 
     LblWebsite = makeLabel(QStringLiteral("Website:"), QStringLiteral("LblWebsite"), this);
-    LblWebsiteAddress = makeLinkLabel(helpPageAddress(installFolder, HelpPage::Home),
+    LblWebsiteAddress = makeLinkLabel(helpPageName(HelpPage::Home),
                                       QStringLiteral("LblWebsiteAddress"), this);
+    LblWebsiteAddress->setToolTip(helpPageAddress(installFolder, HelpPage::Home));
     LblContactUs = makeLabel(QStringLiteral("Contact Us:"), QStringLiteral("LblContactUs"), this);
-    LblContactAddress = makeLinkLabel(helpPageAddress(installFolder, HelpPage::Contact),
+    LblContactAddress = makeLinkLabel(helpPageName(HelpPage::Contact),
                                       QStringLiteral("LblContactAddress"), this);
+    LblContactAddress->setToolTip(helpPageAddress(installFolder, HelpPage::Contact));
     connect(LblWebsiteAddress, &ClickLabel::clicked, this,
             [this] { Q_EMIT helpRequested(HelpPage::Home); });
     connect(LblContactAddress, &ClickLabel::clicked, this,
@@ -56,9 +58,9 @@ TFormAboutBox::TFormAboutBox(const InstallFolder& installFolder, QWidget* parent
 
     auto* links = new QGridLayout;
     links->addWidget(LblWebsite, 0, 0);
-    links->addWidget(LblWebsiteAddress, 0, 1);
+    links->addWidget(LblWebsiteAddress, 0, 1, Qt::AlignLeft);
     links->addWidget(LblContactUs, 1, 0);
-    links->addWidget(LblContactAddress, 1, 1);
+    links->addWidget(LblContactAddress, 1, 1, Qt::AlignLeft);
     links->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);

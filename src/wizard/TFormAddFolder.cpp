@@ -1,6 +1,7 @@
 #include "wizard/TFormAddFolder.h"
 
 #include "lists/ScanFolder.h"
+#include "wizard/StepCommon.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
@@ -65,6 +66,10 @@ TFormAddFolder::TFormAddFolder(WizardInteraction& ui, QWidget* parent)
     layout->addLayout(folderRow);
     layout->addWidget(Bevel1);
     layout->addLayout(buttons);
+
+    // Typing goes into the folder field at once, and Enter adds what was typed.
+    setTabChain({CmbFolder, BtnBrowse, ChkIncludeSubFolder, BtnOK, BtnCancel});
+    focusOnShow(this, CmbFolder);
 }
 
 QString TFormAddFolder::folder() const {

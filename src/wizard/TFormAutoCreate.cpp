@@ -141,6 +141,7 @@ TFormAutoCreate::TFormAutoCreate(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(countRow);
     layout->addWidget(GbxUser);
+    focusOnShow(this, EdtCount);
     layout->addWidget(GbxPassword);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -92,8 +92,11 @@ void TFormFileProperties::showFile(const QString& path) {
         }
         LblSize->setText(QStringLiteral("The file does not exist."));
     } else {
-        LblSize->setText(QLocale().formattedDataSize(info.size()) + QStringLiteral(" (") +
-                         QLocale().toString(info.size()) + QStringLiteral(" bytes)"));
+        // The exact count follows a rounded size only where they differ.
+        const QString exact = QLocale().toString(info.size()) + QStringLiteral(" bytes");
+        LblSize->setText(info.size() < 1024 ? exact
+                                            : QLocale().formattedDataSize(info.size()) +
+                                                  QStringLiteral(" (") + exact + u')');
         LblCreated->setText(dateText(info.birthTime()));
         LblModified->setText(dateText(info.lastModified()));
         LblPermissions->setText(permissionsText(info.permissions()));

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -72,6 +73,9 @@ TFormFindUser::TFormFindUser(UserList& users, QTableView& view, UserInteraction&
     EditTextToFind->setMinimumWidth(EditTextToFind->fontMetrics().averageCharWidth() * 26);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    setTabChain({EditTextToFind, BtnFindNext, CmbFieldToFind, BtnCancel, ChkCaseSensitive, RdoUp,
+                 RdoDown});
+    focusOnShow(this, EditTextToFind);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(EditTextToFind, &QLineEdit::textChanged, this, &TFormFindUser::EditTextToFindChange);
@@ -81,6 +85,7 @@ TFormFindUser::TFormFindUser(UserList& users, QTableView& view, UserInteraction&
 
 void TFormFindUser::openAt(int selectedRow) {
     m_finder.open(selectedRow);
+    if (!isVisible()) placeBesideWindow();
     show();
     raise();
     activateWindow();
@@ -107,6 +112,50 @@ void TFormFindUser::BtnFindNextClick() {
         m_users.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view.scrollTo(m_users.index(row, 0));
     m_view.viewport()->update();
+    const QRect rowArea = m_view.visualRect(m_users.index(row, 0));
+    keepClearOf(QRect(m_view.viewport()->mapToGlobal(QPoint(0, rowArea.top())),
+                      QSize(m_view.viewport()->width(), rowArea.height())));
+}
+
+namespace {
+
+QRect availableArea(const QWidget& widget) {
+    const QScreen* screen = widget.screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+void TFormFindUser::placeBesideWindow() {
+    adjustSize();
+    const QSize size = sizeHint();
+    const QRect main = m_view.window()->frameGeometry();
+    const QRect screen = availableArea(*m_view.window());
+    const int gap = 8;
+    const int top = m_view.mapToGlobal(QPoint(0, 0)).y();
+    QPoint place(main.right() + gap, top);
+    if (screen.isValid() && place.x() + size.width() > screen.right()) {
+        place.setX(main.left() - gap - size.width());
+        if (place.x() < screen.left()) {
+            // No room on either side: over the main window's lower edge.
+            place = QPoint(main.left() + (main.width() - size.width()) / 2,
+                           main.bottom() - size.height());
+        }
+    }
+    move(place);
+}
+
+void TFormFindUser::keepClearOf(const QRect& area) {
+    QRect frame = frameGeometry();
+    if (!frame.intersects(area)) return;
+    const QRect screen = availableArea(*this);
+    const int gap = 4;
+    // Below the row where it fits, else above it.
+    frame.moveTop(area.bottom() + gap);
+    if (screen.isValid() && frame.bottom() > screen.bottom()) {
+        frame.moveBottom(area.top() - gap);
+    }
+    move(frame.topLeft());
 }
 
 void TFormFindUser::BtnCancelClick() {

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QRect;
 class QTableView;
 
 namespace selvane {
@@ -49,7 +50,14 @@ public Q_SLOTS:
     void BtnFindNextClick();
     void BtnCancelClick();
 
+    // Moves the window off the given screen area (a row it selected), above or
+    // below it, within the screen.
+    void keepClearOf(const QRect& area);
+
 private:
+    // Beside the main window where the screen has room, else below the list.
+    void placeBesideWindow();
+
     UserList& m_users;
     QTableView& m_view;
     UserInteraction& m_ui;

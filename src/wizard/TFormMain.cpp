@@ -13,6 +13,7 @@
 #include "wizard/MorePasswordsPanel.h"
 #include "wizard/OptionsStep.h"
 #include "wizard/PasswordStep.h"
+#include "wizard/StepCommon.h"
 #include "wizard/StepPicture.h"
 #include "wizard/StyleStep.h"
 #include "wizard/TFormAboutBox.h"
@@ -29,12 +30,15 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace selvane {
@@ -50,11 +54,18 @@ TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
       m_files(new FileList(this)),
       m_users(new UserList(this)) {
     setObjectName(QStringLiteral("TFormMain"));
-    if (!m_env.recentSettings) m_env.recentSettings = &RecentProjects::openUserSettings;
+    if (!m_env.recentSettings) {
+        m_env.recentSettings = [file = m_env.userConfig.recentProjects()] {
+            return std::make_unique<QSettings>(file, QSettings::IniFormat);
+        };
+    }
     startUp();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    // A job still running ends here, unseen: it stops before its next page.
+    m_jobs->abandon();
+}
 
 // The order matters: the template lists are filled before the options choose
 // their rows, and the project is marked unmodified only after the start-up
@@ -65,15 +76,20 @@ void TFormMain::startUp() {
     buildMenus();
     connectSteps();
 
-    m_templates->load(m_env.installFolder);
+    m_templates->load(m_env.installFolder, UserConfig::readable(m_env.userConfig.templateIni(),
+                                                                m_env.installFolder.templateIni()));
     LoadOptions(QString());
 
     m_currentStep = -1;
     ShowStep(0);
 
     m_project->setUntitled();
-    setWindowTitle(m_project->title());
-    connect(m_project, &ProjectState::titleChanged, this, &QWidget::setWindowTitle);
+    // The title marks a project with unsaved changes.
+    auto showTitle = [this](const QString& title) { setWindowTitle(title + QStringLiteral("[*]")); };
+    showTitle(m_project->title());
+    connect(m_project, &ProjectState::titleChanged, this, showTitle);
+    setWindowModified(m_project->isModified());
+    connect(m_project, &ProjectState::modifiedChanged, this, &QWidget::setWindowModified);
 
     connect(m_recent, &RecentProjects::changed, this, &TFormMain::refreshReopenMenu);
     m_recent->read(*m_env.recentSettings());
@@ -86,6 +102,7 @@ void TFormMain::startUp() {
     AdvancedStep3 = new TFormAdvancedStep3(this);
     TemplateFile = new TFormTemplateFile(m_ui, this);
     QueryRestore = new TFormQueryRestore(this);
+    startJobs();
     AdvancedStep3->loadFrom(m_options->lock());
     connect(AboutBox, &TFormAboutBox::helpRequested, this, &TFormMain::openHelp);
     connect(AdvancedStep3, &TFormAdvancedStep3::helpRequested, this, &TFormMain::openHelp);
@@ -97,11 +114,21 @@ void TFormMain::startUp() {
     PnlStep2->UserListArea->addWidget(users);
     auto* morePasswords = new MorePasswordsPanel(*m_options, m_ui, PnlStep2->PnlSinglePassword);
     PnlStep2->ExtraPasswordArea->addWidget(morePasswords);
+
+    // Tab follows the steps' layout; the panels made last are put in their place.
+    setTabChain({PnlStep2->RdoSinglePassword, PnlStep2->RdoUserPassword, PnlStep2->EditPassword,
+                 PnlStep2->BtnRandom, PnlStep2->ChkNotShowPassword,
+                 morePasswords->ChkAddMorePasswords, morePasswords->LvwMorePasswords,
+                 morePasswords->BtnAddMore, morePasswords->BtnDelMore, morePasswords->BtnExportMore,
+                 morePasswords->BtnImportMore, morePasswords->BtnClearMore, users->TbnAddUser,
+                 users->TbnRandomUser, users->TbnEditUser, users->TbnDelUser, users->TbnDelAllUser,
+                 users->TbnFindUser, users->TbnSaveUser, users->TbnLoadUser, users->LvwUserList});
 }
 
 void TFormMain::buildWindow() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* central = new QWidget(this);
     Picture = new StepPicture(central);
@@ -151,6 +178,7 @@ void TFormMain::buildWindow() {
     auto* right = new QVBoxLayout;
     right->setContentsMargins(16, 14, 16, 12);
     right->addWidget(Steps, 1);
+    right->addSpacing(8);  // the last line of a step keeps clear of the rule
     right->addWidget(rule);
     right->addLayout(buttons);
 
@@ -199,6 +227,11 @@ void TFormMain::buildMenus() {
     MISaveProjectAs = action(mnuProject, QStringLiteral("Save Project &As ..."),
                              QStringLiteral("MISaveProjectAs"), &TFormMain::MISaveProjectAsClick);
     mnuProject->addSeparator();
+    // The keys every desktop program answers.
+    MINewProject->setShortcut(QKeySequence::New);
+    MILoadProject->setShortcut(QKeySequence::Open);
+    MISaveProject->setShortcut(QKeySequence::Save);
+    MISaveProjectAs->setShortcut(QKeySequence::SaveAs);
     MIExit = action(mnuProject, QStringLiteral("E&xit"), QStringLiteral("MIExit"), &QWidget::close);
 
     mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));

@@ -2,9 +2,12 @@
 
 #include "base/InstallFolder.h"
 #include "jobs/LockedFileRow.h"
+#include "store/UserConfig.h"
+#include "wizard/JobRunner.h"
 #include "wizard/HelpPages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -31,6 +34,7 @@ class StyleStep;
 class TFormAboutBox;
 class TFormAddFolder;
 class TFormAdvancedStep3;
+class TFormProgressBar;
 class TFormQueryLock;
 class TFormQueryRestore;
 class TFormTemplateFile;
@@ -40,11 +44,15 @@ class WelcomeStep;
 class WizardInteraction;
 
 // What the window is given from outside: where the installation lies, how it
-// talks to the user, and where the recent projects are kept.
+// talks to the user, where the user's own settings are kept, and where the
+// recent projects are kept.
 struct WizardEnvironment {
     InstallFolder installFolder = InstallFolder::ofApplication();
     WizardInteraction* ui = nullptr;
-    // Opens the settings that hold the recent projects; the user's own by default.
+    // default.ini, template.ini and the recent projects of this user.
+    UserConfig userConfig = UserConfig::ofUser();
+    // Opens the settings that hold the recent projects; by default recent.ini
+    // in the user's settings folder.
     std::function<std::unique_ptr<QSettings>()> recentSettings;
 };
 
@@ -72,6 +80,7 @@ public:
     FileList& fileList() { return *m_files; }
     UserList& userList() { return *m_users; }
     const InstallFolder& installFolder() const { return m_env.installFolder; }
+    const UserConfig& userConfig() const { return m_env.userConfig; }
 
     StepPicture* Picture;
     QStackedWidget* Steps;
@@ -111,6 +120,16 @@ public:
 
     // The files the last job protected or restored, as LvwFileShow lists them.
     const LockedFileRows& lockedRows() const { return m_lockedRows; }
+
+    // Whether a lock or un-lock job runs; it runs on a thread of its own.
+    bool jobRunning() const;
+    JobRunner& jobRunner() { return *m_jobs; }
+    // The progress window of the running job, if any.
+    TFormProgressBar* progressWindow() const;
+
+Q_SIGNALS:
+    // A job started from the window has ended and its rows are shown.
+    void jobFinished();
 
 public Q_SLOTS:
     // Navigation
@@ -168,6 +187,8 @@ public:
     bool LoadOptions(const QString& path);
     // Writes the options alone; reports a failure to the user.
     bool SaveOptions(const QString& path);
+    // Writes the template lists to the user's template.ini; reports a failure.
+    bool saveTemplates();
     // The close query: asks to save a modified project. False keeps the window open.
     bool FormCloseQuery();
 
@@ -186,6 +207,12 @@ private:
     QString selectedFilePath() const;
     void connectLockedView();
     void setJobRunning(bool running);
+    void startJobs();
+    // Runs a job off this thread with its progress window; afterJob runs here
+    // once it has ended.
+    void runJob(const QString& verb, int total, JobRunner::Job job,
+                std::function<void()> afterJob);
+    void finishJob(const LockedFileRows& rows, const QString& failure);
     void refreshLockedView();
     int selectedLockedRow() const;
     friend class WindowJobInteraction;
@@ -213,6 +240,10 @@ private:
     int m_currentStep = -1;
     bool m_lockMode = true;
     LockedFileRows m_lockedRows;
+    std::unique_ptr<UserInteraction> m_jobUi;
+    JobRunner* m_jobs = nullptr;
+    QPointer<TFormProgressBar> m_progress;
+    bool m_closeAfterJob = false;
 };
 
 }  // namespace selvane

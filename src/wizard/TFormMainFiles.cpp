@@ -1,7 +1,6 @@
 // Step 1: the file list, its toolbar and pop-up menu.
 #include "wizard/TFormMain.h"
 
-#include "jobs/JobGuard.h"
 #include "lists/FileList.h"
 #include "lists/FileListFile.h"
 #include "lists/ScanFolder.h"
@@ -15,6 +14,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -67,6 +67,9 @@ void TFormMain::connectFileList() {
             [this] { MIFilePropertiesClick(); });
     connect(step->LvwFileList, &QWidget::customContextMenuRequested, this,
             &TFormMain::LvwFileListContextPopup);
+    // Delete in the list does what "Remove file" does.
+    new QShortcut(QKeySequence::Delete, step->LvwFileList, this, &TFormMain::TbnDelFileClick,
+                  Qt::WidgetShortcut);
 }
 
 void TFormMain::RefreshFileList() {
@@ -81,7 +84,7 @@ QString TFormMain::selectedFilePath() const {
 }
 
 void TFormMain::TbnAddFileClick() {
-    if (JobGuard::jobRunning()) return;
+    if (jobRunning()) return;
     const QStringList chosen = m_ui.openFiles(this, QStringLiteral("Add file"), kWebFilesFilter);
     if (chosen.isEmpty()) return;
     m_files->addAll(chosen);
@@ -90,7 +93,7 @@ void TFormMain::TbnAddFileClick() {
 }
 
 void TFormMain::TbnAddFolderClick() {
-    if (JobGuard::jobRunning()) return;
+    if (jobRunning()) return;
     if (m_ui.execDialog(*AddFolder) != QDialog::Accepted) return;
     QStringList refused;
     ScanFolderInto(*m_files, AddFolder->folder(), AddFolder->includeSubFolders(), &refused);
@@ -101,7 +104,7 @@ void TFormMain::TbnAddFolderClick() {
 }
 
 void TFormMain::TbnDelFileClick() {
-    if (JobGuard::jobRunning()) return;
+    if (jobRunning()) return;
     const QModelIndexList rows = PnlStep1->LvwFileList->selectionModel()->selectedRows();
     if (rows.isEmpty()) return;
     QStringList paths;
@@ -111,7 +114,7 @@ void TFormMain::TbnDelFileClick() {
 }
 
 void TFormMain::TbnDelAllClick() {
-    if (JobGuard::jobRunning()) return;
+    if (jobRunning()) return;
     m_files->clear();
     m_project->markModified();
 }
@@ -127,7 +130,7 @@ void TFormMain::TbnSaveFileListClick() {
 }
 
 void TFormMain::TbnLoadFileListClick() {
-    if (JobGuard::jobRunning()) return;
+    if (jobRunning()) return;
     const QString path = m_ui.openFileName(this, QStringLiteral("Load file list"), kListFilter);
     if (path.isEmpty()) return;
     const Result<void> loaded = loadFileList(path, *m_files);

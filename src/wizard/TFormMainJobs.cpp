@@ -13,6 +13,7 @@
 #include "wizard/FileShell.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
+#include "wizard/JobRunner.h"
 #include "wizard/StepPicture.h"
 #include "wizard/TFormProgressBar.h"
 #include "wizard/TFormQueryLock.h"
@@ -28,13 +29,13 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <utility>
 
 namespace selvane {
 
 // How a job started from the window asks the user: its questions in the
-// window's own dialogs (run through the seam, so tests can answer them), the
-// progress in a window that does not block, and each page it handled straight
-// into the list of step 5.
+// window's own dialogs, run through the seam so that tests can answer them.
+// The job runs on another thread; the runner brings each call here.
 class WindowJobInteraction : public UserInteraction {
 public:
     WindowJobInteraction(TFormMain& window, WizardInteraction& ui) : m_window(window), m_ui(ui) {}
@@ -56,37 +57,45 @@ public:
         return dialog.reply(m_ui.execDialog(dialog));
     }
 
-    void progressBegin(int minimum, int maximum) override {
-        m_progress = std::make_unique<TFormProgressBar>(&m_window);
-        m_progress->ProgressBarCreate->setRange(minimum, maximum);
-        m_progress->ProgressBarCreate->setValue(minimum);
-        m_progress->show();
-        m_progress->move(m_window.frameGeometry().center() - m_progress->rect().center());
-    }
-
-    void progressPosition(int position) override {
-        if (!m_progress) return;
-        m_progress->ProgressBarCreate->setValue(position);
-        m_progress->repaint();
-    }
-
-    void progressEnd() override { m_progress.reset(); }
-
-    void pageDone(const QString& pagePath) override {
-        m_window.m_lockedRows.append(lockedFileRowFor(pagePath));
-        m_window.refreshLockedView();
-    }
-
-    void keepResponsive() override {
-        m_window.repaint();
-        m_ui.keepResponsive();
-    }
-
 private:
     TFormMain& m_window;
     WizardInteraction& m_ui;
-    std::unique_ptr<TFormProgressBar> m_progress;
 };
+
+void TFormMain::startJobs() {
+    m_jobUi = std::make_unique<WindowJobInteraction>(*this, m_ui);
+    m_jobs = new JobRunner(*m_jobUi, this);
+}
+
+TFormProgressBar* TFormMain::progressWindow() const {
+    return m_progress.data();
+}
+
+bool TFormMain::jobRunning() const {
+    return m_jobs->isRunning();
+}
+
+void TFormMain::runJob(const QString& verb, int total, JobRunner::Job job,
+                       std::function<void()> afterJob) {
+    setJobRunning(true);
+    auto* progress = new TFormProgressBar(verb, total, this);
+    m_progress = progress;
+    connect(progress, &TFormProgressBar::cancelRequested, m_jobs, &JobRunner::requestStop);
+    connect(m_jobs, &JobRunner::progress, progress, &TFormProgressBar::showPage);
+    // The count message of the job follows without the progress window.
+    connect(m_jobs, &JobRunner::progressEnded, progress, &QWidget::hide);
+    progress->show();
+    progress->move(frameGeometry().center() - progress->rect().center());
+    m_jobs->start(std::move(job), [this, afterJob = std::move(afterJob)] {
+        delete m_progress.data();
+        afterJob();
+        refreshLockedView();
+        setJobRunning(false);
+        Q_EMIT jobFinished();
+        // The user asked to close the window while the job ran.
+        if (std::exchange(m_closeAfterJob, false)) close();
+    });
+}
 
 void TFormMain::connectLockedView() {
     FinishStep* step = PnlStep5;
@@ -109,7 +118,7 @@ void TFormMain::connectLockedView() {
             &TFormMain::LvwFileShowContextPopup);
 }
 
-// While a job runs its events are pumped, so everything that could start a
+// While a job runs the window stays live, so everything that could start a
 // second job or change the list it walks is switched off.
 void TFormMain::setJobRunning(bool running) {
     PnlStep5->BtnCreate->setEnabled(!running);
@@ -140,7 +149,7 @@ int TFormMain::selectedLockedRow() const {
 }
 
 void TFormMain::BtnCreateClick() {
-    if (JobGuard::jobRunning()) return;
+    if (jobRunning() || JobGuard::jobRunning()) return;
     const bool single = m_options->lock().SingleMode;
 
     LockJobRequest request;
@@ -158,32 +167,43 @@ void TFormMain::BtnCreateClick() {
     }
     // The job walks a copy: the list cannot change under it.
     request.files = m_files->paths();
+    const auto total = static_cast<int>(request.files.size());
 
-    setJobRunning(true);
     m_lockedRows.clear();
     refreshLockedView();
-    WindowJobInteraction jobUi(*this, m_ui);
-    QString failure;
+    // Written by the job's thread, read here once it has ended.
+    auto failure = std::make_shared<QString>();
+    auto rows = std::make_shared<LockedFileRows>();
     if (m_lockMode) {
-        Result<LockJobResult> done = RunLockJob(request, jobUi);
-        if (done) {
-            m_lockedRows = done->rows;
-        } else {
-            failure = done.errorMessage();
-        }
+        runJob(
+            QStringLiteral("Locking"), total,
+            [request, failure, rows](UserInteraction& ui) {
+                const Result<LockJobResult> done = RunLockJob(request, ui);
+                if (done) {
+                    *rows = done->rows;
+                } else {
+                    *failure = done.errorMessage();
+                }
+            },
+            [this, failure, rows] { finishJob(*rows, *failure); });
     } else {
-        Result<UnlockJobResult> done = RunUnlockJob(request.files, jobUi);
-        if (done) {
-            m_lockedRows = done->rows;
-        } else {
-            failure = done.errorMessage();
-        }
+        runJob(
+            QStringLiteral("Un-locking"), total,
+            [files = request.files, failure, rows](UserInteraction& ui) {
+                const Result<UnlockJobResult> done = RunUnlockJob(files, ui);
+                if (done) {
+                    *rows = done->rows;
+                } else {
+                    *failure = done.errorMessage();
+                }
+            },
+            [this, failure, rows] { finishJob(*rows, *failure); });
     }
-    refreshLockedView();
-    setJobRunning(false);
-    if (!failure.isEmpty()) {
-        m_ui.notify(MessageIcon::Error, failure);
-    }
+}
+
+void TFormMain::finishJob(const LockedFileRows& rows, const QString& failure) {
+    m_lockedRows = rows;
+    if (!failure.isEmpty()) m_ui.notify(MessageIcon::Error, failure);
 }
 
 void TFormMain::MILockedOpenClick() {
@@ -218,7 +238,7 @@ void TFormMain::MILockedPropertiesClick() {
 }
 
 void TFormMain::MILockedRestoreClick() {
-    if (JobGuard::jobRunning() || !m_lockMode) return;
+    if (jobRunning() || JobGuard::jobRunning() || !m_lockMode) return;
     const int row = selectedLockedRow();
     if (row < 0) return;
     UnlockSelectedRow(m_lockedRows, row, m_ui);
@@ -226,9 +246,12 @@ void TFormMain::MILockedRestoreClick() {
 }
 
 void TFormMain::MILockedRestoreallfilesClick() {
-    if (JobGuard::jobRunning() || !m_lockMode) return;
-    UnlockAllRows(m_lockedRows, m_ui);
-    refreshLockedView();
+    if (jobRunning() || JobGuard::jobRunning() || !m_lockMode || m_lockedRows.isEmpty()) return;
+    auto rows = std::make_shared<LockedFileRows>(m_lockedRows);
+    runJob(
+        QStringLiteral("Un-locking"), static_cast<int>(rows->size()),
+        [rows](UserInteraction& ui) { UnlockAllRows(*rows, ui); },
+        [this, rows] { m_lockedRows = *rows; });
 }
 
 void TFormMain::LvwFileShowContextPopup(const QPoint& position) {

@@ -1,7 +1,6 @@
 // The Project and Options menus, and the order of closing.
 #include "wizard/TFormMain.h"
 
-#include "jobs/JobGuard.h"
 #include "lists/FileList.h"
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
@@ -13,6 +12,7 @@
 #include "wizard/WizardInteraction.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
@@ -32,7 +32,11 @@ void TFormMain::afterOptionsLoaded(const OptionSettings& loaded) {
 
 bool TFormMain::LoadOptions(const QString& path) {
     OptionSettings loaded = m_options->options();
-    if (!loadOptions(path, loaded, m_env.installFolder, m_ui, m_templates->counts())) return false;
+    // No path: the installation's config.ini, else the user's default.ini or
+    // the installation's copy of it.
+    const QString file = path.isEmpty() ? m_env.userConfig.startupOptions(m_env.installFolder) : path;
+    if (file.isEmpty()) return false;
+    if (!loadOptions(file, loaded, m_env.installFolder, m_ui, m_templates->counts())) return false;
     afterOptionsLoaded(loaded);
     // Loading changes the controls as the user's clicks would, and so marks the
     // project; start-up and the project commands clear the mark afterwards.
@@ -47,15 +51,20 @@ bool TFormMain::SaveOptions(const QString& path) {
 }
 
 void TFormMain::MILoadDefaultClick() {
-    const QString path = m_env.installFolder.defaultIni();
-    if (!QFileInfo::exists(path)) return;
+    const QString path =
+        UserConfig::readable(m_env.userConfig.defaultIni(), m_env.installFolder.defaultIni());
+    if (path.isEmpty()) return;
     if (!LoadOptions(path)) return;
     m_ui.notify(MessageIcon::Information,
                 QStringLiteral("Loaded system default options for current project."));
 }
 
 void TFormMain::MISaveDefaultClick() {
-    if (!SaveOptions(m_env.installFolder.defaultIni())) return;
+    if (const Result<void> ready = m_env.userConfig.prepare(); !ready) {
+        m_ui.notify(MessageIcon::Error, ready.errorMessage());
+        return;
+    }
+    if (!SaveOptions(m_env.userConfig.defaultIni())) return;
     m_ui.notify(MessageIcon::Information,
                 QStringLiteral("Current options have been saved as default."));
 }
@@ -84,8 +93,9 @@ void TFormMain::MINewProjectClick() {
                                         QStringLiteral("Do you want to save the current project?"),
                                         MessageButtons::YesNoCancel);
         if (reply == Reply::Cancel) return;
-        // A project that could not be written is not thrown away.
-        if (reply == Reply::Yes && saveForQuestion() == SaveOutcome::Failed) return;
+        // A project that was not written, because the save dialog was cancelled
+        // or the file could not be written, is not thrown away.
+        if (reply == Reply::Yes && saveForQuestion() != SaveOutcome::Saved) return;
     }
     m_project->setUntitled();
     MILoadDefaultClick();
@@ -152,26 +162,50 @@ bool TFormMain::FormCloseQuery() {
                                     QStringLiteral("Do you want to save the current project?"),
                                     MessageButtons::YesNoCancel);
     if (reply == Reply::Cancel) return false;
-    // After Yes the window closes even when the save dialog was cancelled, but
-    // not when the project could not be written: the changes would be lost.
-    if (reply == Reply::Yes) return saveForQuestion() != SaveOutcome::Failed;
+    // After Yes the window closes only once the project is written: Cancel in
+    // the save dialog, like a failed save, keeps it open with the changes.
+    if (reply == Reply::Yes) return saveForQuestion() == SaveOutcome::Saved;
     return true;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    // A running job pumps events from inside this window's handler; the window
-    // stays until the job is over.
-    if (JobGuard::jobRunning() || !FormCloseQuery()) {
+    // A running job is never cut off in the middle of a page: the window asks
+    // to cancel it, and closes once it has ended.
+    if (jobRunning()) {
+        event->ignore();
+        const Reply reply = m_ui.notify(
+            MessageIcon::Warning,
+            QStringLiteral("A job is still running. Do you want to cancel it and exit?"),
+            MessageButtons::YesNo);
+        if (reply == Reply::Yes && jobRunning()) {
+            m_closeAfterJob = true;
+            m_jobs->requestStop();
+        }
+        return;
+    }
+    if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
-    // The template lists belong to the installation and are kept at every closing;
-    // a file that cannot be written is passed over, as the start-up passes over a
-    // missing one.
-    (void)m_templates->save(m_env.installFolder);
-    const std::unique_ptr<QSettings> settings = m_env.recentSettings();
-    m_recent->write(*settings);
+    // The template lists and the recent projects are the user's, kept at every
+    // closing; what cannot be written is said, and the window closes anyway.
+    saveTemplates();
+    if (const Result<void> ready = m_env.userConfig.prepare(); ready) {
+        const std::unique_ptr<QSettings> settings = m_env.recentSettings();
+        if (!m_recent->write(*settings)) {
+            m_ui.notify(MessageIcon::Error,
+                        QStringLiteral("Unable to save the recent projects to ") +
+                            QDir::toNativeSeparators(settings->fileName()));
+        }
+    }
     event->accept();
+}
+
+bool TFormMain::saveTemplates() {
+    Result<void> saved = m_env.userConfig.prepare();
+    if (saved) saved = m_templates->save(m_env.userConfig.templateIni());
+    if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());
+    return saved.ok();
 }
 
 }  // namespace selvane

@@ -53,7 +53,13 @@ void TFormMain::BtnBackClick() {
 }
 
 void TFormMain::RdoProtectClick() {
-    m_lockMode = PnlStep1->RdoProtect->isChecked();
+    const bool lockMode = PnlStep1->RdoProtect->isChecked();
+    // The rows of the other path's last job would show under the wrong heading.
+    if (lockMode != m_lockMode) {
+        m_lockedRows.clear();
+        refreshLockedView();
+    }
+    m_lockMode = lockMode;
     PnlStep1->ChkBackupFile->setEnabled(m_lockMode);
     PnlStep5->showLockPath(m_lockMode);
     Picture->showLockPath(m_lockMode);

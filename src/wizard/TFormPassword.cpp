@@ -52,6 +52,8 @@ TFormPassword::TFormPassword(QWidget* parent) : QDialog(parent) {
     layout->addLayout(grid);
     layout->addWidget(Bevel1);
     layout->addLayout(buttons);
+    setTabChain({EditPassword, EditDescription, BtnOk, BtnCancel});
+    focusOnShow(this, EditPassword);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);

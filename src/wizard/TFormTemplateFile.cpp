@@ -1,5 +1,7 @@
 #include "wizard/TFormTemplateFile.h"
 
+#include "wizard/StepCommon.h"
+
 #include "wizard/WizardInteraction.h"
 
 #include <QDir>
@@ -57,6 +59,7 @@ TFormTemplateFile::TFormTemplateFile(WizardInteraction& ui, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    focusOnShow(this, EditName);
     updateOk();
 }
 
@@ -66,7 +69,6 @@ void TFormTemplateFile::prepare(const QString& caption, const QString& name,
     EditName->setText(name);
     EditFile->setText(file);
     updateOk();
-    EditName->setFocus();
 }
 
 void TFormTemplateFile::updateOk() {

@@ -77,13 +77,11 @@ TFormUserPassword::TFormUserPassword(WizardInteraction& ui, QWidget* parent)
 
     BtnEmail = new QToolButton(this);
     BtnEmail->setObjectName(QStringLiteral("BtnEmail"));
-    BtnEmail->setAutoRaise(true);
     BtnEmail->setText(QStringLiteral("@"));
     BtnEmail->setToolTip(QStringLiteral("Send Email To This User"));
     Bevel1 = makeRule(QStringLiteral("Bevel1"), this);
     BtnGeneratePassword = new QToolButton(this);
     BtnGeneratePassword->setObjectName(QStringLiteral("BtnGeneratePassword"));
-    BtnGeneratePassword->setAutoRaise(true);
     BtnGeneratePassword->setText(QStringLiteral("Random"));
     BtnGeneratePassword->setToolTip(QStringLiteral("Generate Random Password"));
     BtnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -119,6 +117,10 @@ TFormUserPassword::TFormUserPassword(WizardInteraction& ui, QWidget* parent)
     layout->addLayout(grid);
     layout->addWidget(Bevel2);
     layout->addLayout(buttons);
+
+    setTabChain({EdtUser, EdtPassword, BtnGeneratePassword, EdtEmail, BtnEmail, EdtFullName,
+                 MemoNotes, BtnOk, BtnCancel});
+    focusOnShow(this, EdtUser);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -137,6 +138,9 @@ UserListPanel::UserListPanel(UserList& users, OptionsModel& options, ProjectStat
     connect(LvwUserList, &QTableView::doubleClicked, this, &UserListPanel::LvwUserListDblClick);
     connect(LvwUserList, &QTableView::customContextMenuRequested, this,
             &UserListPanel::LvwUserListContextPopup);
+    // Delete in the list does what "Remove user" does.
+    new QShortcut(QKeySequence::Delete, LvwUserList, this, &UserListPanel::TbnDelUserClick,
+                  Qt::WidgetShortcut);
 }
 
 int UserListPanel::selectedRow() const {
@@ -205,7 +209,7 @@ void UserListPanel::TbnDelUserClick() {
 
 void UserListPanel::TbnDelAllUserClick() {
     const Reply reply = m_ui.message(MessageIcon::Information, QStringLiteral("Confirm"),
-                                     QStringLiteral("Are you really want to delete all users?"),
+                                     QStringLiteral("Do you really want to delete all users?"),
                                      MessageButtons::YesNoCancel);
     if (reply != Reply::Yes) return;
     m_project.markModified();

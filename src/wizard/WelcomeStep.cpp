@@ -28,19 +28,15 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
     LblStep0Notice->setForegroundRole(QPalette::PlaceholderText);
 
     LblHomepage = makeLabel(QStringLiteral("Homepage:"), QStringLiteral("LblHomepage"), this);
-    LblStep0Website = makeLinkLabel(helpPageAddress(installFolder, HelpPage::Home),
+    LblStep0Website = makeLinkLabel(helpPageName(HelpPage::Home),
                                     QStringLiteral("LblStep0Website"), this);
-    LblStep0Website->setToolTip(QStringLiteral("Visit Support WebSite"));
+    LblStep0Website->setToolTip(QStringLiteral("Visit Support WebSite: ") +
+                                helpPageAddress(installFolder, HelpPage::Home));
     LblContact = makeLabel(QStringLiteral("Contact Us:"), QStringLiteral("LblContact"), this);
-    LblStep0Email = makeLinkLabel(helpPageAddress(installFolder, HelpPage::Contact),
+    LblStep0Email = makeLinkLabel(helpPageName(HelpPage::Contact),
                                   QStringLiteral("LblStep0Email"), this);
-    LblStep0Email->setToolTip(QStringLiteral("Contact Us:"));
-    // Addresses can be long; they are cut rather than widening the window.
-    for (QLabel* address : {static_cast<QLabel*>(LblStep0Website),
-                            static_cast<QLabel*>(LblStep0Email)}) {
-        address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        address->setMinimumWidth(120);
-    }
+    LblStep0Email->setToolTip(QStringLiteral("Contact Us: ") +
+                              helpPageAddress(installFolder, HelpPage::Contact));
     LblQuickStart = makeLinkLabel(QStringLiteral("How to quick start?"),
                                   QStringLiteral("LblQuickStart"), this);
     LblFAQ = makeLinkLabel(QStringLiteral("Online Frequently Asked Questions"),
@@ -48,9 +44,9 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
 
     auto* addresses = new QGridLayout;
     addresses->addWidget(LblHomepage, 0, 0);
-    addresses->addWidget(LblStep0Website, 0, 1);
+    addresses->addWidget(LblStep0Website, 0, 1, Qt::AlignLeft);
     addresses->addWidget(LblContact, 1, 0);
-    addresses->addWidget(LblStep0Email, 1, 1);
+    addresses->addWidget(LblStep0Email, 1, 1, Qt::AlignLeft);
     addresses->setColumnStretch(1, 1);
 
     body->addWidget(LblStep0Notice);

@@ -3,7 +3,6 @@
 #include "wizard/TFormQueryLock.h"
 #include "wizard/TFormQueryRestore.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
@@ -81,10 +80,6 @@ RestoreErrorReply DialogInteraction::reportRestoreError(const QString& errorText
     if (!m_queryRestore) m_queryRestore = new TFormQueryRestore(m_parent);
     m_queryRestore->prepare(errorText);
     return m_queryRestore->reply(m_queryRestore->exec());
-}
-
-void DialogInteraction::keepResponsive() {
-    QApplication::processEvents();
 }
 
 QString DialogInteraction::openFileName(QWidget* parent, const QString& caption,

@@ -63,7 +63,6 @@ public:
                   MessageButtons buttons) override;
     LockedBeforeReply askLockedBefore(const QString& pagePath) override;
     RestoreErrorReply reportRestoreError(const QString& errorText) override;
-    void keepResponsive() override;
 
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QStringList openFiles(QWidget* parent, const QString& caption, const QString& filter) override;

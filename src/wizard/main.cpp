@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -25,23 +26,23 @@ public:
     bool openUrl(const QUrl& /*url*/) override { return false; }
 };
 
-bool wantsScreenshots(int argc, char** argv) {
+bool hasArgument(int argc, char** argv, std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshots") == 0) return true;
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0) return true;
+        }
     }
     return false;
+}
+
+void setIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Selvane"));
+    QCoreApplication::setApplicationVersion(QLatin1String(selvane::kVersion));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Pictures are rendered without a display.
-    if (wantsScreenshots(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Selvane"));
-    QApplication::setApplicationVersion(QLatin1String(selvane::kVersion));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Password-protects web pages."));
     parser.addHelpOption();
@@ -51,6 +52,21 @@ int main(int argc, char** argv) {
         QStringLiteral("Render every wizard step and dialog to PNG files in <folder>, then quit."),
         QStringLiteral("folder"));
     parser.addOption(screenshots);
+
+    // The help and the version are printed without a display, and so is any
+    // mistake in the arguments.
+    if (hasArgument(argc, argv, {"-h", "--help", "-?", "--help-all", "-v", "--version"})) {
+        const QCoreApplication app(argc, argv);
+        setIdentity();
+        parser.process(app);  // prints and exits
+        return 0;
+    }
+
+    // Pictures are rendered without a display.
+    if (hasArgument(argc, argv, {"--screenshots"})) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    setIdentity();
     parser.process(app);
 
     if (parser.isSet(screenshots)) {

@@ -38,7 +38,7 @@ TEST_F(ExtraPasswordsTest, TheMainPasswordIsRefusedWithoutTheBlank) {
     EXPECT_FALSE(list.add("  secret ", "d", " secret", ui));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(ui.messages[0].text, u"The password\"secret\" has existed!"_s);
+    EXPECT_EQ(ui.messages[0].text, u"The password \"secret\" has existed!"_s);
     // Another letter case is another password.
     EXPECT_TRUE(list.add("Secret", "", "secret", ui));
 }

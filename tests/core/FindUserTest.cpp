@@ -35,7 +35,7 @@ TEST_F(FindUserTest, CaseRule) {
     EXPECT_EQ(finder.findNext(kUsers, {"ABC", FindField::User, true, true}, ui), -1);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
-    EXPECT_EQ(ui.messages[0].text, u"Search string not find"_s);
+    EXPECT_EQ(ui.messages[0].text, u"Search string not found"_s);
 }
 
 TEST_F(FindUserTest, DownFindsEachMatchThenMissesThenWrapsAround) {

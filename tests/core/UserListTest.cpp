@@ -1,4 +1,5 @@
 #include "base/UserInteraction.h"
+#include "lists/ExtraPasswords.h"
 #include "lists/UserCsv.h"
 #include "lists/UserList.h"
 #include "support/PinnedLocale.h"
@@ -189,5 +190,40 @@ TEST_F(UserListTest, AMissingCsvFileSaysSoAndChangesNothing) {
     EXPECT_EQ(loaded.errorMessage(), u"Cannot open file "_s + missing);
     EXPECT_EQ(list.count(), 1);
 }
+
+}  // namespace
+
+namespace {
+
+// Users and extra passwords keep case twins side by side under every locale;
+// the C locale alone would rank by code points (Alice, User0, alice).
+struct TwinOrderCase {
+    const char* locale;
+    QList<QByteArray> expected;
+};
+
+class CaseTwinOrder : public ::testing::TestWithParam<TwinOrderCase> {};
+
+TEST_P(CaseTwinOrder, UsersAndExtraPasswordsKeepCaseTwinsTogether) {
+    const TwinOrderCase& c = GetParam();
+    const QLocale locale(QString::fromLatin1(c.locale));
+    UserList users;
+    users.setCollationLocale(locale);
+    ExtraPasswords passwords;
+    passwords.setCollationLocale(locale);
+    for (const char* text : {"User0", "alice", "Alice", "bob"}) {
+        users.InsertUser(user(text));
+        passwords.insert(ExtraPassword{text, {}});
+    }
+    QList<QByteArray> passwordOrder;
+    for (const ExtraPassword& e : passwords.entries()) passwordOrder.append(e.Password);
+    EXPECT_EQ(names(users), c.expected);
+    EXPECT_EQ(passwordOrder, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CaseTwinOrder,
+    ::testing::Values(TwinOrderCase{"C", {"Alice", "alice", "bob", "User0"}},
+                      TwinOrderCase{"en_US", {"alice", "Alice", "bob", "User0"}}));
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
         const qsizetype said = ui.said.messages.size();
         find.BtnFindNext->click();
         if (ui.said.messages.size() > said) {
-            EXPECT_EQ(ui.said.messages.constLast().text, QStringLiteral("Search string not find"));
+            EXPECT_EQ(ui.said.messages.constLast().text, QStringLiteral("Search string not found"));
             return -1;
         }
         return panel->selectedRow();

@@ -89,7 +89,7 @@ TEST_F(MorePasswordsTest, AddRefusesTheMainPasswordAndDuplicates) {
     answerPassword(QStringLiteral(" Main "));
     p.BtnAddMore->click();
     ASSERT_EQ(ui.said.messages.size(), 1);
-    EXPECT_EQ(ui.said.messages[0].text, QStringLiteral("The password\"Main\" has existed!"));
+    EXPECT_EQ(ui.said.messages[0].text, QStringLiteral("The password \"Main\" has existed!"));
     EXPECT_EQ(ui.said.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_FALSE(window->project().isModified());

@@ -45,7 +45,7 @@ TEST_F(ProjectMenuTest, SaveAsWritesTheProjectAndNamesTheWindow) {
     ui.saveFileNames = {path};
     w.MISaveProjectAs->trigger();
     EXPECT_EQ(ui.fileFilters, QStringList{QStringLiteral("Selvane Project File (*.prj)")});
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [") + path + u']');
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
     EXPECT_FALSE(w.project().isModified());
     EXPECT_EQ(reopenItems(w), QStringList{path});
     EXPECT_TRUE(w.mnuReopen->isEnabled());
@@ -68,7 +68,7 @@ TEST_F(ProjectMenuTest, CancelledSaveAsChangesNothing) {
     TFormMain& w = open();
     w.PnlStep3->ChkFaster->click();
     w.MISaveProjectAs->trigger();  // no name queued: the dialog is cancelled
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
     EXPECT_TRUE(w.project().isModified());
     EXPECT_TRUE(reopenItems(w).isEmpty());
 }
@@ -80,7 +80,7 @@ TEST_F(ProjectMenuTest, AFailedSaveKeepsTheProjectModifiedAndUnnamed) {
     w.MISaveProjectAs->trigger();
     ASSERT_EQ(ui.said.messages.size(), 1);
     EXPECT_EQ(ui.said.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
     EXPECT_TRUE(w.project().isModified());
     EXPECT_TRUE(reopenItems(w).isEmpty());
 }
@@ -93,7 +93,7 @@ TEST_F(ProjectMenuTest, OpenLoadsTheProjectAndTheViewsFollow) {
     TFormMain& w = open();
     ui.openFileNames = {path};
     w.MILoadProject->trigger();
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [") + path + u']');
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
     EXPECT_FALSE(w.project().isModified());
     EXPECT_TRUE(w.PnlStep2->RdoSinglePassword->isChecked());
     EXPECT_EQ(w.PnlStep2->EditPassword->text(), QStringLiteral("fromproject"));
@@ -123,7 +123,7 @@ TEST_F(ProjectMenuTest, ReopenLoadsAKnownFileAndRefusesAMissingOne) {
 
     w.mnuReopen->actions().at(2)->trigger();
     EXPECT_EQ(w.PnlStep3->EdtAlert->text(), QStringLiteral("first"));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [") + first + u']');
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + first + u']');
     EXPECT_FALSE(w.project().isModified());
     EXPECT_EQ(reopenItems(w), QStringList({second, gone, first}));  // order unchanged
 
@@ -131,7 +131,7 @@ TEST_F(ProjectMenuTest, ReopenLoadsAKnownFileAndRefusesAMissingOne) {
     ASSERT_EQ(ui.said.messages.size(), 1);
     EXPECT_EQ(ui.said.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(ui.said.messages[0].text, QStringLiteral("Unable to find file: ") + gone);
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [") + first + u']');
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + first + u']');
     EXPECT_EQ(reopenItems(w), QStringList({second, gone, first}));
 }
 
@@ -147,7 +147,7 @@ TEST_F(ProjectMenuTest, NewProjectAsksForAModifiedProjectAndLoadsTheDefaults) {
     ui.said.replies = {Reply::Cancel};
     w.MINewProject->trigger();
     EXPECT_EQ(ui.messageTexts(), QStringList{kSaveQuestion});
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [") + path + u']');
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
     EXPECT_EQ(w.fileList().count(), 1);
 
     ui.said.messages.clear();
@@ -156,7 +156,7 @@ TEST_F(ProjectMenuTest, NewProjectAsksForAModifiedProjectAndLoadsTheDefaults) {
     EXPECT_EQ(ui.messageTexts(),
               QStringList({kSaveQuestion,
                            QStringLiteral("Loaded system default options for current project.")}));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
     EXPECT_TRUE(w.fileList().isEmpty());
     EXPECT_EQ(w.PnlStep3->EdtAlert->text(), QStringLiteral("default alert"));
     // New Project leaves the project modified, so closing right after it asks.
@@ -176,15 +176,17 @@ TEST_F(ProjectMenuTest, NewProjectSavesANamedProjectOnYes) {
     w.MINewProject->trigger();
     EXPECT_EQ(IniFile::parse(TempDir::read(path)).readString("SELVANE", "EdtAlert", {}),
               QByteArray("keep me"));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
 }
 
 TEST_F(ProjectMenuTest, ClosingAsksOnlyForAModifiedProject) {
     TFormMain& w = open();
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(ui.said.messages.isEmpty());
-    // The template lists and the recent projects are kept at closing.
-    EXPECT_TRUE(QFile::exists(install.filePath(QStringLiteral("template.ini"))));
+    // The template lists and the recent projects are kept at closing, in the
+    // user's own settings folder.
+    EXPECT_TRUE(QFile::exists(userConfigFile("template.ini")));
+    EXPECT_FALSE(QFile::exists(install.filePath(QStringLiteral("template.ini"))));
 }
 
 TEST_F(ProjectMenuTest, ClosingAModifiedProjectFollowsTheAnswer) {
@@ -197,10 +199,52 @@ TEST_F(ProjectMenuTest, ClosingAModifiedProjectFollowsTheAnswer) {
     EXPECT_EQ(ui.messageTexts(), QStringList{kSaveQuestion});
     EXPECT_EQ(ui.said.messages[0].buttons, MessageButtons::YesNoCancel);
 
-    // Yes with a cancelled save dialog still closes.
+    // Yes, then Cancel (or Escape) in the save dialog: nothing was written, so
+    // the window stays open with the changes.
     ui.said.replies = {Reply::Yes};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.project().isModified());
+    EXPECT_TRUE(w.isWindowModified());
+
+    // Yes and a name: written, then closed.
+    const QString path = work.filePath(QStringLiteral("closing.prj"));
+    ui.said.replies = {Reply::Yes};
+    ui.saveFileNames = {path};
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(IniFile::parse(TempDir::read(path)).readString("SELVANE", "Faster", {}),
+              QByteArray("1"));
+}
+
+TEST_F(ProjectMenuTest, NewProjectStaysWhenTheSaveDialogIsCancelled) {
+    TFormMain& w = open();
+    w.fileList().add(QStringLiteral("/site/index.html"));
+    w.project().markModified();
+    ui.said.replies = {Reply::Yes};
+    w.MINewProject->trigger();  // no name queued: the dialog is cancelled
+    EXPECT_EQ(w.fileList().count(), 1);
+    EXPECT_TRUE(w.project().isModified());
+}
+
+TEST_F(ProjectMenuTest, TheTitleMarksUnsavedChanges) {
+    TFormMain& w = open();
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+
+    w.PnlStep3->ChkFaster->click();
+    EXPECT_TRUE(w.isWindowModified());
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]*"));
+
+    const QString path = work.filePath(QStringLiteral("marked.prj"));
+    ui.saveFileNames = {path};
+    w.MISaveProjectAs->trigger();
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
+
+    w.fileList().add(QStringLiteral("/site/index.html"));
+    w.TbnDelAllClick();
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + QStringLiteral("]*"));
 }
 
 TEST_F(ProjectMenuTest, ClosingStaysOpenWhenTheProjectCannotBeWritten) {
@@ -242,7 +286,7 @@ TEST_F(ProjectMenuTest, OptionsMenuSavesAndLoadsTheDefaults) {
     w.MISaveDefault->trigger();
     EXPECT_EQ(ui.messageTexts(),
               QStringList{QStringLiteral("Current options have been saved as default.")});
-    const QByteArray saved = TempDir::read(install.filePath(QStringLiteral("default.ini")));
+    const QByteArray saved = TempDir::read(userConfigFile("default.ini"));
     EXPECT_TRUE(saved.startsWith("[SELVANE]\r\n"));
     EXPECT_EQ(IniFile::parse(saved).readString("SELVANE", "EdtAlert", {}),
               QByteArray("house default"));
@@ -258,7 +302,7 @@ TEST_F(ProjectMenuTest, OptionsMenuSavesAndLoadsTheDefaults) {
 }
 
 TEST_F(ProjectMenuTest, SavingDefaultsThatCannotBeWrittenSaysSo) {
-    QDir(install.path()).mkdir(QStringLiteral("default.ini"));  // a folder in the file's place
+    QDir().mkpath(userConfigFile("default.ini"));  // a folder in the file's place
     TFormMain& w = open();
     ui.said.messages.clear();  // the start-up could not read it either
     w.MISaveDefault->trigger();

@@ -62,7 +62,7 @@ TEST_F(ShellTest, StartsOnWelcomeInMultiUserModeUntitledAndUnmodified) {
                                            QStringLiteral("Shape1"), QStringLiteral("ShapeRestore1")}));
     EXPECT_TRUE(w.Picture->PnlLogoLock->isVisible());
     EXPECT_FALSE(w.Picture->PnlLogoRestore->isVisible());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
     EXPECT_EQ(w.passwordMode(), TFormMain::kMultiUserMode);
     EXPECT_TRUE(w.PnlStep2->RdoUserPassword->isChecked());
     EXPECT_TRUE(w.PnlStep2->PnlUserPassword->isVisibleTo(w.PnlStep2));

@@ -227,7 +227,7 @@ TEST_F(UserListPanelTest, DeleteDeleteAllAndThePopUpMenu) {
         p.TbnDelAllUser->click();
         EXPECT_EQ(users.count(), 1);
     }
-    EXPECT_EQ(lastMessage(), QStringLiteral("Are you really want to delete all users?"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Do you really want to delete all users?"));
     EXPECT_EQ(ui.said.messages.constLast().buttons, MessageButtons::YesNoCancel);
     EXPECT_FALSE(window->project().isModified());
     ui.said.replies = {Reply::Yes};

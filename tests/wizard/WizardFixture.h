@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,7 @@ protected:
         WizardEnvironment environment;
         environment.installFolder = InstallFolder(install.path());
         environment.ui = &ui;
+        environment.userConfig = UserConfig(userConfigPath());
         const QString recentFile = work.filePath(QStringLiteral("recent.ini"));
         environment.recentSettings = [recentFile] {
             return std::make_unique<QSettings>(recentFile, QSettings::IniFormat);
@@ -50,6 +53,12 @@ protected:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
+    }
+
+    // The user's own settings folder of the test; made when first written.
+    QString userConfigPath() const { return work.filePath(QStringLiteral("user-config")); }
+    QString userConfigFile(const char* name) const {
+        return userConfigPath() + u'/' + QString::fromLatin1(name);
     }
 
     template <typename T>
@@ -65,9 +74,25 @@ protected:
         return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     }
 
+    // The title as the window shows it, with the unsaved-changes mark resolved.
+    static QString shownTitle(const QWidget& widget) {
+        return widget.windowHandle() ? widget.windowHandle()->title() : QString();
+    }
+
     // Clicks a box or button on its indicator, where a user aims.
     static void clickOn(QWidget* widget) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+    }
+
+    // Presses a button that starts a job, and waits until the job has ended and
+    // the window shows its rows.
+    void runJob(QAbstractButton* button) {
+        QSignalSpy ended(window.get(), &TFormMain::jobFinished);
+        button->click();
+        ASSERT_TRUE(window->jobRunning() || !ended.isEmpty()) << "no job started";
+        if (ended.isEmpty()) {
+            ASSERT_TRUE(ended.wait(120000)) << "the job did not end";
+        }
     }
 
     // Replaces an edit's text as a user does: select all, delete, type.

@@ -75,7 +75,7 @@ protected:
 
     void lock() {
         window->ShowStep(5);
-        window->PnlStep5->BtnCreate->click();
+        runJob(window->PnlStep5->BtnCreate);
     }
 
     QTreeWidget& lockedView() { return *window->PnlStep5->LvwFileShow; }
@@ -134,7 +134,7 @@ TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     EXPECT_EQ(locked, QStringLiteral("Yes"));
     EXPECT_EQ(backup, QStringLiteral("Yes"));
 
-    window->PnlStep5->TbnRestoreAll->click();
+    runJob(window->PnlStep5->TbnRestoreAll);
     EXPECT_EQ(view.topLevelItemCount(), 0);
     expectPagesOriginal();
 }
@@ -161,7 +161,7 @@ TEST_F(WizardStepsTest, UnlockPathStopsAtCancelRestoreAndCanStopAsking) {
         form.BtnCancel->click();
         return form.result();
     });
-    window->PnlStep5->BtnCreate->click();
+    runJob(window->PnlStep5->BtnCreate);
     EXPECT_TRUE(shownError.startsWith(QStringLiteral("Backup file ")));
     EXPECT_TRUE(shownError.contains(QStringLiteral("b.htm.PreLock not found.")));
     EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("1 file(s) have been restored."));
@@ -179,7 +179,7 @@ TEST_F(WizardStepsTest, UnlockPathStopsAtCancelRestoreAndCanStopAsking) {
         return form.result();
     });
     const qsizetype dialogsBefore = ui.dialogsShown.size();
-    window->PnlStep5->BtnCreate->click();
+    runJob(window->PnlStep5->BtnCreate);
     EXPECT_TRUE(keptTicked);
     EXPECT_EQ(ui.dialogsShown.size() - dialogsBefore, 1);
     EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("1 file(s) have been restored."));

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -125,7 +126,12 @@ int main(int argc, char** argv) {
     if (window->currentStep() != 5) {
         return fail(QStringLiteral("stopped at step ") + QString::number(window->currentStep()));
     }
-    window->PnlStep5->BtnCreate->click();
+    {
+        // The job runs on its own thread; the window shows its rows when it ends.
+        QSignalSpy ended(window.get(), &TFormMain::jobFinished);
+        window->PnlStep5->BtnCreate->click();
+        if (!ended.wait(120000)) return fail(QStringLiteral("the lock job did not end"));
+    }
 
     QJsonObject result;
     QJsonArray made;
