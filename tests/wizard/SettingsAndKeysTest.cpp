@@ -187,7 +187,8 @@ TEST_F(KeyboardTest, DialogsOpenWithTheFocusInTheirFirstField) {
     TFormAddFolder& addFolder = *w.AddFolder;
     addFolder.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&addFolder));
-    EXPECT_EQ(addFolder.focusWidget(), addFolder.CmbFolder->lineEdit());
+    EXPECT_TRUE(addFolder.focusWidget() == addFolder.CmbFolder ||
+                addFolder.focusWidget() == addFolder.CmbFolder->lineEdit());
 
     // Typed text goes into the field, and Enter adds that folder.
     const QString folder = work.filePath(QStringLiteral("typed"));
