@@ -197,8 +197,6 @@ bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
         ui.progressPage(i, page);
         const Result<void> restored = unlockPage(page, BackupPathOf(page), &listings);
         if (!restored) {
-            // The pages put back so far are no longer locked: only the rest stay listed.
-            rows.remove(0, i);
             ui.progressEnd();
             ui.notify(MessageIcon::Error, restored.errorMessage());
             return false;
