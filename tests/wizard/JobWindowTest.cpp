@@ -29,6 +29,14 @@ namespace selvane::testing {
 namespace {
 
 constexpr int kPages = 60;
+
+// Runs `read` after every slot the same progress signal reached: the progress
+// signal crosses threads, so its slots are events, and this one is posted after
+// them.
+template <typename Read>
+void afterProgressWindow(QObject& window, Read read) {
+    QMetaObject::invokeMethod(&window, read, Qt::QueuedConnection);
+}
 constexpr int kPageBytes = 90 * 1000;
 
 // A page of about 90 KB: a head, then paragraphs of text with some markup.
@@ -103,11 +111,14 @@ TEST_F(JobWindowTest, LocksSixtyLargePagesThroughTheWindowAsFastAsTheJobItself) 
     // What reaches the window's thread while the job runs.
     QStringList shownTexts;
     int updates = 0;
+    // Read once the progress window has had the same signal and shown the page.
     QObject::connect(&w.jobRunner(), &JobRunner::progress, &w, [&] {
         ++updates;
-        if (TFormProgressBar* progress = w.progressWindow()) {
-            shownTexts.append(progress->LblCreating->text());
-        }
+        afterProgressWindow(w, [&] {
+            if (TFormProgressBar* progress = w.progressWindow()) {
+                shownTexts.append(progress->LblCreating->text());
+            }
+        });
     });
 
     QElapsedTimer clock;
@@ -150,13 +161,15 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
     QString shownWhenCancelled;
     const QMetaObject::Connection cancelling =
         QObject::connect(&w.jobRunner(), &JobRunner::progress, &w, [&] {
-        TFormProgressBar* progress = w.progressWindow();
-        if (!progress || !progress->BtnCancel->isEnabled()) return;
-        shownWhenCancelled = progress->LblCreating->text();
-        EXPECT_TRUE(progress->isVisible());
-        EXPECT_FALSE(progress->isModal());
-        progress->BtnCancel->click();
-    });
+            afterProgressWindow(w, [&] {
+                TFormProgressBar* progress = w.progressWindow();
+                if (!progress || !progress->BtnCancel->isEnabled()) return;
+                shownWhenCancelled = progress->LblCreating->text();
+                EXPECT_TRUE(progress->isVisible());
+                EXPECT_FALSE(progress->isModal());
+                progress->BtnCancel->click();
+            });
+        });
     runJob(w.PnlStep5->BtnCreate);
     QObject::disconnect(cancelling);
 
@@ -171,9 +184,11 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
     // "Unlock all" runs as a job too, with its own words, and can finish.
     QString unlockText;
     QObject::connect(&w.jobRunner(), &JobRunner::progress, &w, [&] {
-        if (w.progressWindow() && unlockText.isEmpty()) {
-            unlockText = w.progressWindow()->LblCreating->text();
-        }
+        afterProgressWindow(w, [&] {
+            if (w.progressWindow() && unlockText.isEmpty()) {
+                unlockText = w.progressWindow()->LblCreating->text();
+            }
+        });
     });
     if (locked > 0) {
         runJob(w.PnlStep5->TbnRestoreAll);

@@ -8,6 +8,7 @@
 #include "wizard/FinishStep.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace selvane;
 using namespace selvane::testing;
@@ -26,7 +27,12 @@ protected:
     // Presses Lock on the last step; returns the last message shown.
     QString lock() {
         window->ShowStep(5);
+        QSignalSpy ended(window.get(), &TFormMain::jobFinished);
         window->PnlStep5->BtnCreate->click();
+        // A refused job never starts; one that runs is waited for.
+        if (window->jobRunning()) {
+            EXPECT_TRUE(ended.wait(60000));
+        }
         return ui.messageTexts().isEmpty() ? QString() : ui.messageTexts().constLast();
     }
 

@@ -68,7 +68,7 @@ TEST_F(ProjectMenuTest, CancelledSaveAsChangesNothing) {
     TFormMain& w = open();
     w.PnlStep3->ChkFaster->click();
     w.MISaveProjectAs->trigger();  // no name queued: the dialog is cancelled
-    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]*"));
     EXPECT_TRUE(w.project().isModified());
     EXPECT_TRUE(reopenItems(w).isEmpty());
 }
@@ -80,7 +80,7 @@ TEST_F(ProjectMenuTest, AFailedSaveKeepsTheProjectModifiedAndUnnamed) {
     w.MISaveProjectAs->trigger();
     ASSERT_EQ(ui.said.messages.size(), 1);
     EXPECT_EQ(ui.said.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]*"));
     EXPECT_TRUE(w.project().isModified());
     EXPECT_TRUE(reopenItems(w).isEmpty());
 }
@@ -147,7 +147,7 @@ TEST_F(ProjectMenuTest, NewProjectAsksForAModifiedProjectAndLoadsTheDefaults) {
     ui.said.replies = {Reply::Cancel};
     w.MINewProject->trigger();
     EXPECT_EQ(ui.messageTexts(), QStringList{kSaveQuestion});
-    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + QStringLiteral("]*"));
     EXPECT_EQ(w.fileList().count(), 1);
 
     ui.said.messages.clear();
@@ -156,7 +156,7 @@ TEST_F(ProjectMenuTest, NewProjectAsksForAModifiedProjectAndLoadsTheDefaults) {
     EXPECT_EQ(ui.messageTexts(),
               QStringList({kSaveQuestion,
                            QStringLiteral("Loaded system default options for current project.")}));
-    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]*"));
     EXPECT_TRUE(w.fileList().isEmpty());
     EXPECT_EQ(w.PnlStep3->EdtAlert->text(), QStringLiteral("default alert"));
     // New Project leaves the project modified, so closing right after it asks.
@@ -176,7 +176,7 @@ TEST_F(ProjectMenuTest, NewProjectSavesANamedProjectOnYes) {
     w.MINewProject->trigger();
     EXPECT_EQ(IniFile::parse(TempDir::read(path)).readString("SELVANE", "EdtAlert", {}),
               QByteArray("keep me"));
-    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+    EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]*"));
 }
 
 TEST_F(ProjectMenuTest, ClosingAsksOnlyForAModifiedProject) {

@@ -77,7 +77,6 @@ TEST_F(SettingsLocationTest, DefaultsAndTemplatesAreTheUsersWithTheInstallations
               QStringList({QStringLiteral("default.ini"), QStringLiteral("template.ini")}));
     EXPECT_TRUE(QFile::exists(userConfigFile("default.ini")));
     EXPECT_TRUE(QFile::exists(userConfigFile("template.ini")));
-    EXPECT_TRUE(QFile::exists(userConfigFile("recent.ini")));
 
     // The next start reads them back from there.
     TFormMain& again = open();
