@@ -5,8 +5,10 @@
 #include "cli/CliInteraction.h"
 #include "cli/CliPages.h"
 #include "cli/CliSettings.h"
+#include "engine/StrongCrypto.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
+#include "jobs/RecoverPage.h"
 #include "jobs/UnlockJob.h"
 #include "lists/FileList.h"
 #include "lists/ScanFolder.h"
@@ -32,8 +34,10 @@ struct Options {
     QString options;
     QString templateFile;
     QString passwordFile;
+    QString user;
     std::optional<IfLocked> ifLocked;
     bool noBackup = false;
+    bool strong = false;
     QStringList pages;
 };
 
@@ -43,6 +47,7 @@ const QStringList kLockValueOptions{QStringLiteral("--project"), QStringLiteral(
                                     QStringLiteral("--template"), QStringLiteral("--password-file"),
                                     QStringLiteral("--if-locked")};
 const QStringList kUnlockValueOptions{QStringLiteral("--project")};
+const QStringList kRecoverValueOptions{QStringLiteral("--password-file"), QStringLiteral("--user")};
 
 std::optional<IfLocked> parseIfLocked(const QString& text) {
     if (text == u"ask") return IfLocked::Ask;
@@ -57,7 +62,9 @@ Result<Options> parseArguments(const QStringList& arguments) {
     Options options;
     options.command = arguments.first();
     const bool lock = options.command == u"lock";
-    const QStringList& valueOptions = lock ? kLockValueOptions : kUnlockValueOptions;
+    const QStringList& valueOptions = lock                              ? kLockValueOptions
+                                      : options.command == u"recover" ? kRecoverValueOptions
+                                                                      : kUnlockValueOptions;
     bool onlyPages = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString word = arguments[i];
@@ -71,6 +78,10 @@ Result<Options> parseArguments(const QStringList& arguments) {
         }
         if (lock && word == u"--no-backup") {
             options.noBackup = true;
+            continue;
+        }
+        if (lock && word == u"--strong") {
+            options.strong = true;
             continue;
         }
         QString value;
@@ -96,6 +107,8 @@ Result<Options> parseArguments(const QStringList& arguments) {
             options.templateFile = value;
         } else if (word == u"--password-file") {
             options.passwordFile = value;
+        } else if (word == u"--user") {
+            options.user = value;
         } else if (word == u"--if-locked") {
             options.ifLocked = parseIfLocked(value);
             if (!options.ifLocked) {
@@ -196,19 +209,32 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     }
     settings.MakeBackup = !options.noBackup;
 
+    if (options.strong) settings.Encryption = kEncryptionStrong;
+
     const PageSelection selection = options.pages.isEmpty() ? selectProjectPages(loaded->projectFiles)
                                                             : selectNamedPages(options.pages);
     printLines(streams.err, selection.passedOver);
     if (selection.pages.isEmpty()) return fail(streams, QStringLiteral("No pages to lock."), kExitUsage);
 
-    const LockJobRequest request{settings, selection.pages, {}};
-    if (const Result<void> usable = CheckLockRequest(request); !usable) {
+    if (const Result<void> usable = CheckLockRequest(LockJobRequest{settings, selection.pages, {}}); !usable) {
         fail(streams, usable.errorMessage(), kExitUsage);
         const bool noOneCanOpen = usable.errorMessage() == QLatin1String(kNoPasswordMessage) ||
                                   usable.errorMessage() == QLatin1String(kNoUsersMessage);
         return noOneCanOpen ? fail(streams, kPasswordSources, kExitUsage) : kExitUsage;
     }
-    const Result<LockJobResult> result = RunLockJob(request, ui);
+
+    const Result<bool> saltDrawn = ensureStrongSalt(settings);
+    if (!saltDrawn) return fail(streams, saltDrawn.errorMessage(), kExitUsage);
+    if (*saltDrawn) {
+        // Later runs must use the same salt, or every remembered login of the
+        // site ends: keep it in the file the settings came from.
+        const QString settingsFile = !options.project.isEmpty() ? options.project : options.options;
+        if (!settingsFile.isEmpty()) {
+            const Result<void> kept = keepStrongSalt(settingsFile, settings.StrongSalt);
+            if (!kept) return fail(streams, kept.errorMessage(), kExitUsage);
+        }
+    }
+    const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, selection.pages, {}}, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
     printLines(streams.err, pagesNotDone(selection.pages, ui.pagesDone(), ui.lockedBeforeAnswers(),
                                          result->cancelled));
@@ -235,6 +261,29 @@ int runUnlock(const Options& options, CliStreams streams, const CliContext& cont
     return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
 }
 
+int runRecover(const Options& options, CliStreams streams) {
+    if (options.passwordFile.isEmpty()) {
+        return fail(streams, QStringLiteral("recover needs --password-file."), kExitUsage);
+    }
+    if (options.pages.isEmpty()) return fail(streams, QStringLiteral("recover needs the pages."), kExitUsage);
+    const Result<QByteArray> password = readPasswordFile(options.passwordFile);
+    if (!password) return fail(streams, password.errorMessage(), kExitUsage);
+    int done = 0;
+    for (const QString& page : options.pages) {
+        const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
+        if (recovered) {
+            streams.out << page << '\n';
+            ++done;
+        } else {
+            streams.err << recovered.errorMessage() << '\n';
+        }
+    }
+    streams.out << done << " file(s) have been recovered.\n";
+    streams.out.flush();
+    streams.err.flush();
+    return done == options.pages.size() ? kExitDone : kExitPartly;
+}
+
 }  // namespace
 
 QString usageText() {
@@ -242,6 +291,7 @@ QString usageText() {
         "Usage:\n"
         "  selvane-cli lock [OPTIONS] [PAGE|FOLDER ...]\n"
         "  selvane-cli unlock [--project FILE.prj] [PAGE|FOLDER ...]\n"
+        "  selvane-cli recover --password-file FILE [--user NAME] PAGE ...\n"
         "\n"
         "Password-protects web pages in place. Each original is kept beside its page as\n"
         "<page>.PreLock, from which \"unlock\" puts it back (and deletes the copy).\n"
@@ -286,6 +336,14 @@ QString usageText() {
         "                        stop (end the job at the first locked HTML page).\n"
         "  --no-backup           Do not keep .PreLock copies of HTML pages (server pages\n"
         "                        always keep theirs).\n"
+        "  --strong              Strong encryption (AES-256) whatever the settings say.\n"
+        "                        The site's salt is drawn when there is none yet and\n"
+        "                        kept in the project or options file.\n"
+        "\n"
+        "recover writes the original bytes of pages locked with strong encryption back\n"
+        "over them, from the page alone and a password (the first line of FILE) and, for\n"
+        "pages of users, the user name: no backup copy is needed. Pages locked in the\n"
+        "compatible mode cannot be recovered this way; un-lock them from their backups.\n"
         "\n"
         "Output: one line per page done, then the count. Errors go to standard error,\n"
         "with a line \"PAGE: reason\" for every page not done.\n"
@@ -314,7 +372,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         streams.out.flush();
         return kExitDone;
     }
-    if (command != u"lock" && command != u"unlock") {
+    if (command != u"lock" && command != u"unlock" && command != u"recover") {
         streams.err << "Unknown command: " << command << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
@@ -330,6 +388,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         streams.err.flush();
         return kExitUsage;
     }
+    if (command == u"recover") return runRecover(*options, streams);
     return command == u"lock" ? runLock(*options, streams, context)
                               : runUnlock(*options, streams, context);
 }

@@ -11,6 +11,7 @@
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
 #include "engine/StandaloneLogin.h"
+#include "engine/StrongHtml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -359,6 +360,10 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
 bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
                      LockJobState& job, UserInteraction& interaction) {
     if (request.password.isEmpty()) return false;
+    if (isStrong(settings) && !request.strongKeys) {
+        reportNotLocked(interaction, request.pagePath, QStringLiteral("Strong encryption needs the job's keys."));
+        return false;
+    }
 
     FileFault fault = FileFault::None;
     Result<FileSnapshot> read = ReadPageToLock(request.pagePath, &fault);
@@ -383,83 +388,97 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     const QString pagePath = lockSource.pagePath;
     const std::optional<PageText> page = pageText;
 
-    const std::function<void()> keepResponsive = [&interaction] { interaction.keepResponsive(); };
-
-    // The content: the text the page shows once it is unlocked. With a
-    // stand-alone login the page's own bytes go into a content file beside it
-    // (written just before the page) and the content is a redirect page to it.
-    // A page with characters beyond the code page is carried as UTF-8 and
-    // decoded by the login script, so that every character comes back as it
-    // was, in scripts, styles and comments too, where references would show.
-    bool utf8Content = !page->utf8.isEmpty();
-    QByteArray content = utf8Content ? page->utf8 : page->text;
     struct ContentFile {
         QString path;
         QByteArray bytes;
     };
     std::optional<ContentFile> contentFile;
-    if (UsesStandaloneLogin(settings, pagePath)) {
-        const QFileInfo pageInfo(pagePath);
-        const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
-        contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
-                                  ContentFileText(lockSource.source.bytes, pageInfo.fileName())};
-        content = RedirectPage(name);
-        utf8Content = false;
-    }
-    if (settings.Yahoo) {
-        for (const char* notice : kYahooNotices) removeFirst(content, notice);
-    }
-    QByteArray headCopy;
-    if (settings.CopyHead) {
-        // The login page is 8-bit text: its head copy keeps the references.
-        // The page's scripts run with its content: on the login page as well
-        // they would run twice, or on a page without their elements. A page
-        // carried as UTF-8 keeps its styles to itself too, since the 8-bit
-        // login page could hold them only as references, which CSS shows.
-        headCopy = withoutElements(headOf(utf8Content ? page->text : content), "script");
-        if (utf8Content) headCopy = withoutElements(headCopy, "style");
-        if (page->fromUnicode) headCopy = referencesForHighBytes(headCopy);
-    }
-    content += ContentOptionBlock(settings);
-    if (settings.DoubleBytes && !utf8Content) {
-        // A page converted from UTF-8 or UTF-16 is already in the page code page,
-        // each byte its own character; only raw pages are read in the chosen one.
-        constexpr int kIso88591Row = 1;
-        const Result<QByteArray> references = ToNumericReferences(
-            content, page->fromUnicode ? kIso88591Row : settings.CharsetIndex, keepResponsive);
-        if (!references) {
-            reportNotLocked(interaction, pagePath, references.errorMessage());
+    QByteArray lockedPage;
+    if (request.strongKeys) {
+        // Strong pages carry the page's bytes as they were read, byte for byte.
+        const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
+        const Result<StrongLockedFiles> files = BuildStrongLockedFiles(
+            settings, *request.strongKeys, pagePath, lockSource.source.bytes,
+            templateBytes ? *templateBytes : QByteArray(), request.lockMode, request.protectionType);
+        if (!files) {
+            reportNotLocked(interaction, pagePath, files.errorMessage());
             return false;
         }
-        content = *references;
+        lockedPage = files->page;
+        if (!files->contentFilePath.isEmpty()) contentFile = ContentFile{files->contentFilePath, files->contentFile};
+    } else {
+        const std::function<void()> keepResponsive = [&interaction] { interaction.keepResponsive(); };
+
+        // The content: the text the page shows once it is unlocked. With a
+        // stand-alone login the page's own bytes go into a content file beside it
+        // (written just before the page) and the content is a redirect page to it.
+        // A page with characters beyond the code page is carried as UTF-8 and
+        // decoded by the login script, so that every character comes back as it
+        // was, in scripts, styles and comments too, where references would show.
+        bool utf8Content = !page->utf8.isEmpty();
+        QByteArray content = utf8Content ? page->utf8 : page->text;
+        if (UsesStandaloneLogin(settings, pagePath)) {
+            const QFileInfo pageInfo(pagePath);
+            const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
+            contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
+                                      ContentFileText(lockSource.source.bytes, pageInfo.fileName())};
+            content = RedirectPage(name);
+            utf8Content = false;
+        }
+        if (settings.Yahoo) {
+            for (const char* notice : kYahooNotices) removeFirst(content, notice);
+        }
+        QByteArray headCopy;
+        if (settings.CopyHead) {
+            // The login page is 8-bit text: its head copy keeps the references.
+            // The page's scripts run with its content: on the login page as well
+            // they would run twice, or on a page without their elements. A page
+            // carried as UTF-8 keeps its styles to itself too, since the 8-bit
+            // login page could hold them only as references, which CSS shows.
+            headCopy = withoutElements(headOf(utf8Content ? page->text : content), "script");
+            if (utf8Content) headCopy = withoutElements(headCopy, "style");
+            if (page->fromUnicode) headCopy = referencesForHighBytes(headCopy);
+        }
+        content += ContentOptionBlock(settings);
+        if (settings.DoubleBytes && !utf8Content) {
+            // A page converted from UTF-8 or UTF-16 is already in the page code page,
+            // each byte its own character; only raw pages are read in the chosen one.
+            constexpr int kIso88591Row = 1;
+            const Result<QByteArray> references = ToNumericReferences(
+                content, page->fromUnicode ? kIso88591Row : settings.CharsetIndex, keepResponsive);
+            if (!references) {
+                reportNotLocked(interaction, pagePath, references.errorMessage());
+                return false;
+            }
+            content = *references;
+        }
+
+        const Result<QByteArray> entries = entryStringFor(settings, request);
+        if (!entries) {
+            reportNotLocked(interaction, pagePath, entries.errorMessage());
+            return false;
+        }
+
+        const QByteArray contentKey = MakePasswordCode(HtmlPasswordForm(request.password));
+        LoginScriptInput script;
+        script.lockMode = request.lockMode;
+        script.protectionType = request.protectionType;
+        script.checkValueText = CheckValueText(contentKey);
+        script.entryString = *entries;
+        script.utf8Content = utf8Content;
+        script.chunkArray = BuildChunkArray(content, contentKey, settings.Faster, keepResponsive);
+
+        // A template that cannot be read counts as empty: the page then has no form,
+        // but a password in the address or a cookie still opens it.
+        const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
+        const QByteArray templateText = templateBytes ? *templateBytes : QByteArray();
+
+        LockedPageParts parts;
+        parts.loginScript = BuildLoginScript(settings, script);
+        parts.headCopy = headCopy;
+        parts.pageOptionBlock = PageOptionBlock(settings);
+        lockedPage = AssembleLockedPage(templateText, parts, settings, request.lockMode);
     }
-
-    const Result<QByteArray> entries = entryStringFor(settings, request);
-    if (!entries) {
-        reportNotLocked(interaction, pagePath, entries.errorMessage());
-        return false;
-    }
-
-    const QByteArray contentKey = MakePasswordCode(HtmlPasswordForm(request.password));
-    LoginScriptInput script;
-    script.lockMode = request.lockMode;
-    script.protectionType = request.protectionType;
-    script.checkValueText = CheckValueText(contentKey);
-    script.entryString = *entries;
-    script.utf8Content = utf8Content;
-    script.chunkArray = BuildChunkArray(content, contentKey, settings.Faster, keepResponsive);
-
-    // A template that cannot be read counts as empty: the page then has no form,
-    // but a password in the address or a cookie still opens it.
-    const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
-    const QByteArray templateText = templateBytes ? *templateBytes : QByteArray();
-
-    LockedPageParts parts;
-    parts.loginScript = BuildLoginScript(settings, script);
-    parts.headCopy = headCopy;
-    parts.pageOptionBlock = PageOptionBlock(settings);
-    const QByteArray lockedPage =
-        AssembleLockedPage(templateText, parts, settings, request.lockMode);
 
     if (lockSource.page && isReadOnly(pagePath, *lockSource.page)) {
         interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));

@@ -9,6 +9,8 @@
 
 namespace selvane {
 
+struct StrongKeyring;
+
 // What the lock job hands the engine for one HTML page; every other option comes
 // from LockSettings.
 struct HtmlPageRequest {
@@ -20,6 +22,9 @@ struct HtmlPageRequest {
     LockMode lockMode = LockMode::Single;
     QString TemplatePath;
     bool MakeBackup = true;
+    // Strong mode: the keys the job derived; the page is then written in the
+    // strong format, from its bytes as they lie on disk.
+    const StrongKeyring* strongKeys = nullptr;
 };
 
 // Locks one static HTML page in place: the page shows the login form of the

@@ -64,12 +64,39 @@ struct LockSettings {
     int SingleStyle = 0;
     int MultiStyle = 0;
 
+    // Page encryption. 0: the compatible format, also when a file has no such key;
+    // 1: strong (AES-256-GCM under keys from PBKDF2-HMAC-SHA256).
+    int Encryption = 0;
+    int StrongIterations = 600000;
+    // Random bytes shared by every page of a site, so one remembered login opens
+    // them all; empty until strong mode is first used (see StrongCrypto.h).
+    QByteArray StrongSalt;
+    // Strong mode only: CopyHead copies the page's <title> to the login page too.
+    bool CopyTitle = false;
+
     // Set for each job
     QString TemplatePath;
     bool MakeBackup = true;
 
     friend bool operator==(const LockSettings&, const LockSettings&) = default;
 };
+
+inline constexpr int kEncryptionCompatible = 0;
+inline constexpr int kEncryptionStrong = 1;
+inline constexpr int kStrongIterationsDefault = 600000;
+inline constexpr int kStrongIterationsMinimum = 100000;
+inline constexpr int kStrongSaltSize = 16;
+
+// Any value but 0 asks for the strong format: an unknown value never weakens a site.
+constexpr bool isStrong(const LockSettings& settings) {
+    return settings.Encryption != kEncryptionCompatible;
+}
+
+// The iteration count a job uses: never below the minimum.
+constexpr int strongIterations(const LockSettings& settings) {
+    return settings.StrongIterations < kStrongIterationsMinimum ? kStrongIterationsMinimum
+                                                                : settings.StrongIterations;
+}
 
 struct CharsetRow {
     int codePage;  // -1: the system's default 8-bit code page

@@ -233,6 +233,10 @@ QByteArray EscapeForScriptString(const QByteArray& text) {
     return out;
 }
 
+QByteArray WrongPasswordFunction(const LockSettings& settings) {
+    return "function AREDIRECT(msg1){if(msg1==1){" + alertStatement(settings) + errorCounter(settings) + "}}";
+}
+
 QByteArray DocumentCloseStatement(const LockSettings& settings) {
     // Content written after the login page has loaded replaces the document;
     // closing it ends its loading, so the content's own DOMContentLoaded and

@@ -43,6 +43,10 @@ QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput
 // the script independent of the page's character set.
 QByteArray EscapeForScriptString(const QByteArray& text);
 
+// The script function AREDIRECT(msg1): on an interactive attempt (msg1 1) the
+// alert and the error counter that the settings ask for after a wrong password.
+QByteArray WrongPasswordFunction(const LockSettings& settings);
+
 // What replaces <#DOCUMENTCLOSEFIREFOX>: closing the written document, so the
 // content's load events fire, and again under StopLoading as before.
 QByteArray DocumentCloseStatement(const LockSettings& settings);

@@ -1,6 +1,7 @@
 #include "engine/StandaloneLogin.h"
 
 #include "engine/OptionScripts.h"
+#include "engine/StrongPage.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +204,9 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringL
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QByteArray bytes = file.readAll();
         file.close();
-        const bool ours = std::any_of(std::begin(guards), std::end(guards),
+        // A content file of a strong page is itself a strong page.
+        const bool ours = IsStrongPage(bytes) ||
+                          std::any_of(std::begin(guards), std::end(guards),
                                       [&bytes](const QByteArray& g) { return bytes.contains(g); });
         if (ours && QFile::remove(entry.filePath())) removed.append(entry.filePath());
     }

@@ -51,7 +51,8 @@ QByteArray RedirectPage(const QString& contentFileName);
 // stand-alone logins of that page left in its folder, in any program run. A
 // file is deleted only when its name has the form ContentFileName gives (or the
 // "<base>_lockcontent<.ext>" of older releases) and it carries the guard script
-// for this page, so files of the user are never touched. Returns the paths
+// for this page or is itself a strong page, so files of the user are never
+// touched. Returns the paths
 // deleted.
 QStringList RemoveStandaloneContentFiles(const QString& pagePath);
 

@@ -6,12 +6,16 @@
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
 #include "engine/StandaloneLogin.h"
+#include "engine/StrongCrypto.h"
+#include "engine/StrongPage.h"
 #include "jobs/JobGuard.h"
 #include "lists/RandomString.h"
 #include "server/ProtectPhp.h"
 #include "store/IniFile.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace selvane {
 
@@ -51,6 +55,26 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         result.masterPassword = pagePassword;
     }
 
+    // Strong mode derives every credential's key once for the whole job, on all
+    // cores, before the first page.
+    std::optional<StrongKeyring> strongKeys;
+    if (isStrong(settings)) {
+        const Result<bool> saltDrawn = ensureStrongSalt(settings);
+        if (!saltDrawn) return saltDrawn.error();
+        if (*saltDrawn) result.strongSalt = settings.StrongSalt;
+        ui.progressBegin(0, strongCredentialCount(settings));
+        Result<StrongKeyring> keyring = DeriveStrongKeyring(settings, [&ui](int done, int) {
+            ui.progressPosition(done);
+            ui.keepResponsive();
+        });
+        ui.progressEnd();
+        if (!keyring) return keyring.error();
+        if (keyring->keys.isEmpty()) {
+            return Error{QStringLiteral("No password or user opens the pages: nothing was locked.")};
+        }
+        strongKeys = std::move(keyring).value();
+    }
+
     const auto total = static_cast<int>(request.files.size());
     ui.progressBegin(0, total);
     LockJobState job;
@@ -79,6 +103,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 page.lockMode = mode;
                 page.TemplatePath = settings.TemplatePath;
                 page.MakeBackup = settings.MakeBackup;
+                page.strongKeys = strongKeys ? &*strongKeys : nullptr;
                 locked = EncryptHtmlFile(settings, page, job, ui);
                 break;
             }

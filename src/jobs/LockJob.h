@@ -27,6 +27,9 @@ struct LockJobResult {
     // The user cancelled the "locked before" question or asked the job to stop.
     bool cancelled = false;
     QByteArray masterPassword;  // multi-user jobs only
+    // Strong mode: the site's salt when the job had to draw it; the caller keeps
+    // it with the settings so that later jobs use the same one.
+    QByteArray strongSalt;
 };
 
 // The password the pages of a single-password job are locked with: trimmed, and

@@ -7,6 +7,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
+
 namespace selvane {
 
 namespace {
@@ -27,6 +30,16 @@ int chooseTemplate(int loaded, int current, int rowCount) {
     if (rowCount < 0) return loaded < 0 ? -1 : loaded;
     if (loaded < 0) return -1;
     return loaded < rowCount ? loaded : current;
+}
+
+// The salt is kept as hexadecimal digits. Anything else (a damaged or shortened
+// value) reads as no salt, and a new one is drawn when strong mode needs it.
+QByteArray readStrongSalt(const QByteArray& text) {
+    if (text.size() != 2 * kStrongSaltSize) return {};
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+    }
+    return QByteArray::fromHex(text);
 }
 
 }  // namespace
@@ -84,6 +97,10 @@ void writeOptions(IniFile& ini, const OptionSettings& options) {
     ini.writeInteger(kSection, "RandomUserCase", a.RandomUserCase);
     ini.writeInteger(kSection, "RandomPasswordChars", a.RandomPasswordChars);
     ini.writeInteger(kSection, "RandomPasswordCase", a.RandomPasswordCase);
+    ini.writeInteger(kSection, "Encryption", s.Encryption);
+    ini.writeInteger(kSection, "StrongIterations", s.StrongIterations);
+    ini.writeString(kSection, "StrongSalt", s.StrongSalt.toHex());
+    ini.writeBool(kSection, "CopyTitle", s.CopyTitle);
 }
 
 void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts counts) {
@@ -155,11 +172,25 @@ void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts cou
     a.RandomUserCase = ini.readInteger(kSection, "RandomUserCase", ad.RandomUserCase);
     a.RandomPasswordChars = ini.readInteger(kSection, "RandomPasswordChars", ad.RandomPasswordChars);
     a.RandomPasswordCase = ini.readInteger(kSection, "RandomPasswordCase", ad.RandomPasswordCase);
+
+    s.Encryption = ini.readInteger(kSection, "Encryption", d.Encryption);
+    s.StrongIterations = std::max(ini.readInteger(kSection, "StrongIterations", d.StrongIterations),
+                                  kStrongIterationsMinimum);
+    s.StrongSalt = readStrongSalt(ini.readString(kSection, "StrongSalt", {}));
+    s.CopyTitle = ini.readBool(kSection, "CopyTitle", d.CopyTitle);
 }
 
 Result<void> saveOptions(const QString& path, const OptionSettings& options) {
     IniFile ini;
     writeOptions(ini, options);
+    return writeFileAtomically(path, ini.serialize());
+}
+
+Result<void> keepStrongSalt(const QString& path, const QByteArray& salt) {
+    const Result<QByteArray> bytes = readWholeFile(path);
+    if (!bytes) return bytes.error();
+    IniFile ini = IniFile::parse(*bytes);
+    ini.writeString(kSection, "StrongSalt", salt.toHex());
     return writeFileAtomically(path, ini.serialize());
 }
 

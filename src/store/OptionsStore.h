@@ -29,6 +29,10 @@ void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts cou
 // Replaces the file with one that holds the [SELVANE] section alone.
 Result<void> saveOptions(const QString& path, const OptionSettings& options);
 
+// Keeps a newly drawn strong-mode salt in a settings or project file: the key
+// StrongSalt of [SELVANE] is set, every other line of the file stays as it is read.
+Result<void> keepStrongSalt(const QString& path, const QByteArray& salt);
+
 // Loads the options from a file. An empty path means the installation folder's
 // config.ini or else its default.ini; when neither exists nothing changes and
 // nothing is said. A given path that does not exist is reported as

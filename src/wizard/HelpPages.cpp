@@ -24,6 +24,8 @@ QString pageFile(HelpPage page) {
             return QStringLiteral("standalone-login.html");
         case HelpPage::MarkOfTheWeb:
             return QStringLiteral("mark-of-the-web.html");
+        case HelpPage::Security:
+            return QStringLiteral("security.html");
     }
     return QStringLiteral("index.html");
 }

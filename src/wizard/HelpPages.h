@@ -18,6 +18,7 @@ enum class HelpPage {
     CustomTemplates,
     StandaloneLogin,
     MarkOfTheWeb,
+    Security,
 };
 
 QUrl helpPageUrl(const InstallFolder& installFolder, HelpPage page);

@@ -1,5 +1,6 @@
 #include "wizard/OptionsStep.h"
 
+#include "engine/StrongCrypto.h"
 #include "store/OptionsModel.h"
 #include "wizard/ClickLabel.h"
 #include "wizard/StepCommon.h"
@@ -81,6 +82,20 @@ void OptionsStep::buildControls() {
     ChkFaster = makeCheckBox(QStringLiteral("Using &faster encryption algorithms"),
                              QStringLiteral("ChkFaster"), this);
 
+    LblEncryption = makeLabel(QStringLiteral("&Encryption:"), QStringLiteral("LblEncryption"), this);
+    LblEncryption->setTextFormat(Qt::AutoText);
+    CmbEncryption = new QComboBox(this);
+    CmbEncryption->setObjectName(QStringLiteral("CmbEncryption"));
+    CmbEncryption->addItems({QStringLiteral("Compatible"), QStringLiteral("Strong (AES-256)")});
+    LblEncryption->setBuddy(CmbEncryption);
+    LblEncryptionHelp = makeLinkLabel(QStringLiteral("What does each mode protect against?"),
+                                      QStringLiteral("LblEncryptionHelp"), this);
+    BtnNewSalt = new QPushButton(QStringLiteral("Log everyone out"), this);
+    BtnNewSalt->setObjectName(QStringLiteral("BtnNewSalt"));
+    BtnNewSalt->setToolTip(QStringLiteral(
+        "Draws a new salt for this site's strong keys: pages locked from now on no longer accept "
+        "the logins that visitors' browsers remember."));
+
     GbxRedirect = new QGroupBox(QStringLiteral("When password is incorrect:"), this);
     GbxRedirect->setObjectName(QStringLiteral("GbxRedirect"));
     ChkAlert = makeCheckBox(QStringLiteral("&Alert popup window:"), QStringLiteral("ChkAlert"),
@@ -157,7 +172,17 @@ void OptionsStep::buildControls() {
     charsetRow->addStretch(1);
     charsetRow->addWidget(BtnAdvancedStep3);
 
+    auto* encryptionRow = new QHBoxLayout;
+    encryptionRow->addWidget(LblEncryption);
+    encryptionRow->addWidget(CmbEncryption);
+    encryptionRow->addSpacing(12);
+    encryptionRow->addWidget(BtnNewSalt);
+    encryptionRow->addSpacing(12);
+    encryptionRow->addWidget(LblEncryptionHelp);
+    encryptionRow->addStretch(1);
+
     body->addLayout(typeRow);
+    body->addLayout(encryptionRow);
     body->addLayout(caseRow);
     body->addWidget(ChkFaster);
     body->addWidget(GbxRedirect);
@@ -165,6 +190,7 @@ void OptionsStep::buildControls() {
     body->addStretch(1);
 
     QWidget* const order[] = {CmbProtectionType, EdtDays,     LblProtectionTypeHelp,
+                              CmbEncryption,     BtnNewSalt,  LblEncryptionHelp,
                               ChkPassInsensitive, ChkUserInsensitive, ChkFaster,
                               ChkAlert,          EdtAlert,    ChkRedirect,
                               EdtRedirect,       EditMaxAttempts, CmbTarget,
@@ -180,6 +206,22 @@ void OptionsStep::connectControls() {
     // CmbProtectionTypeChange
     connect(CmbProtectionType, &QComboBox::currentIndexChanged, this,
             [editOption](int index) { editOption([&](LockSettings& s) { s.ProtectionType = index; }); });
+    // Strong mode draws the site's salt the first time it is chosen for these
+    // options; a new one is drawn only on request.
+    connect(CmbEncryption, &QComboBox::currentIndexChanged, this, [editOption](int index) {
+        editOption([&](LockSettings& s) {
+            s.Encryption = index == 1 ? kEncryptionStrong : kEncryptionCompatible;
+            (void)ensureStrongSalt(s);
+        });
+    });
+    connect(BtnNewSalt, &QPushButton::clicked, this, [editOption] {
+        editOption([&](LockSettings& s) {
+            s.StrongSalt.clear();
+            (void)ensureStrongSalt(s);
+        });
+    });
+    connect(LblEncryptionHelp, &ClickLabel::clicked, this,
+            [this] { Q_EMIT helpRequested(HelpPage::Security); });
     // EdtDaysChange
     connect(EdtDays, &QSpinBox::valueChanged, this,
             [editOption](int days) { editOption([&](LockSettings& s) { s.CookieDays = days; }); });
@@ -237,6 +279,9 @@ void OptionsStep::refresh() {
     setChecked(ChkUserInsensitive, s.UserCase);
     ChkUserInsensitive->setVisible(!s.SingleMode);
     setChecked(ChkFaster, s.Faster);
+    setIndex(CmbEncryption, isStrong(s) ? 1 : 0);
+    BtnNewSalt->setVisible(isStrong(s));
+    ChkFaster->setEnabled(!isStrong(s));  // strong pages have one cipher
 
     setChecked(ChkAlert, s.Alert);
     setText(EdtAlert, s.EdtAlert);

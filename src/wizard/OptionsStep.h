@@ -37,6 +37,10 @@ public:
     QCheckBox* ChkPassInsensitive;
     QCheckBox* ChkUserInsensitive;
     QCheckBox* ChkFaster;
+    QLabel* LblEncryption;
+    QComboBox* CmbEncryption;  // "Compatible", "Strong (AES-256)"
+    ClickLabel* LblEncryptionHelp;
+    QPushButton* BtnNewSalt;   // strong mode: a new site salt logs every visitor out
     QGroupBox* GbxRedirect;
     QCheckBox* ChkAlert;
     QLineEdit* EdtAlert;

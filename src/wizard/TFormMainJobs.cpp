@@ -175,17 +175,26 @@ void TFormMain::BtnCreateClick() {
     auto failure = std::make_shared<QString>();
     auto rows = std::make_shared<LockedFileRows>();
     if (m_lockMode) {
+        auto strongSalt = std::make_shared<QByteArray>();
         runJob(
             QStringLiteral("Locking"), total,
-            [request, failure, rows](UserInteraction& ui) {
+            [request, failure, rows, strongSalt](UserInteraction& ui) {
                 const Result<LockJobResult> done = RunLockJob(request, ui);
                 if (done) {
                     *rows = done->rows;
+                    *strongSalt = done->strongSalt;
                 } else {
                     *failure = done.errorMessage();
                 }
             },
-            [this, failure, rows] { finishJob(*rows, *failure); });
+            [this, failure, rows, strongSalt] {
+                // A salt the job had to draw stays with the options, so the next
+                // job's pages share remembered logins with these.
+                if (!strongSalt->isEmpty()) {
+                    m_options->edit([&](OptionSettings& o) { o.lock.StrongSalt = *strongSalt; });
+                }
+                finishJob(*rows, *failure);
+            });
     } else {
         runJob(
             QStringLiteral("Un-locking"), total,

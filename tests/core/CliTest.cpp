@@ -1,5 +1,7 @@
 #include "cli/CliApp.h"
 #include "engine/Backup.h"
+#include "engine/LockSettings.h"
+#include "store/IniFile.h"
 
 #include "support/CliRun.h"
 #include "support/LockedContent.h"
@@ -173,6 +175,36 @@ TEST_F(CliTest, SettingsComeFromTheOptionsFileOrTheInstallation) {
     const QString options = dir.write(QStringLiteral("o.ini"), "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=\r\n");
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options, pages[0]}), kExitUsage);
     EXPECT_TRUE(err.contains(QStringLiteral("Please input password.")));
+}
+
+TEST_F(CliTest, StrongDrawsTheSiteSaltOnceAndKeepsItInTheSettingsFile) {
+    // No pages: only the settings are at stake.
+    const QString project = dir.write(QStringLiteral("site.prj"),
+                                      "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=pw\r\n\r\n");
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--project"), project}), kExitDone) << err.toStdString();
+    EXPECT_FALSE(TempDir::read(project).contains("StrongSalt"));  // compatible mode draws nothing
+
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--strong"), QStringLiteral("--project"), project}),
+              kExitDone)
+        << err.toStdString();
+    const IniFile first = IniFile::parse(TempDir::read(project));
+    const QByteArray salt = first.readString("SELVANE", "StrongSalt", {});
+    EXPECT_EQ(salt.size(), 2 * kStrongSaltSize);
+    EXPECT_EQ(first.readString("SELVANE", "SinglePassword", {}), "pw");
+    EXPECT_FALSE(first.hasKey("SELVANE", "Encryption"));  // --strong overrides, it does not store
+
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--strong"), QStringLiteral("--project"), project}),
+              kExitDone);
+    EXPECT_EQ(IniFile::parse(TempDir::read(project)).readString("SELVANE", "StrongSalt", {}), salt);
+
+    const QString options = dir.write(QStringLiteral("o.ini"), "[SELVANE]\r\nSingleMode=1\r\nEncryption=1\r\n");
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options}), kExitDone) << err.toStdString();
+    const QByteArray optionsSalt = IniFile::parse(TempDir::read(options)).readString("SELVANE", "StrongSalt", {});
+    EXPECT_EQ(optionsSalt.size(), 2 * kStrongSaltSize);
+    EXPECT_NE(optionsSalt, salt);
+
+    EXPECT_EQ(run({QStringLiteral("unlock"), QStringLiteral("--strong")}), kExitUsage);
+    EXPECT_TRUE(err.contains(QStringLiteral("Unknown option")));
 }
 
 // A job killed at any moment leaves every page either as it was or completely

@@ -3,6 +3,8 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace selvane;
@@ -20,7 +22,8 @@ const QList<QByteArray> kKeyOrder{
     "Onload", "Refresh", "StopLoading", "CopyHead", "Yahoo", "StandaloneLogin",
     "DisableRememberUser", "DisableRememberPass", "SingleStyle", "MultiStyle", "UserTemplate",
     "RandomUser", "RandomUserCount", "RandomUserLength", "RandomPasswordLength", "RandomUserChars",
-    "RandomUserCase", "RandomPasswordChars", "RandomPasswordCase"};
+    "RandomUserCase", "RandomPasswordChars", "RandomPasswordCase", "Encryption", "StrongIterations",
+    "StrongSalt", "CopyTitle"};
 
 // Options where every field differs from its default.
 OptionSettings changedOptions() {
@@ -64,6 +67,10 @@ OptionSettings changedOptions() {
     s.DisableRememberPass = true;
     s.SingleStyle = 2;
     s.MultiStyle = 1;
+    s.Encryption = 1;
+    s.StrongIterations = 750000;
+    s.StrongSalt = QByteArray::fromHex("00ff10203040506070809a0b0c0d0e0f");
+    s.CopyTitle = true;
     AutoCreateSettings& a = o.autoCreate;
     a.UserTemplate = "Member$";
     a.RandomUser = true;
@@ -115,7 +122,7 @@ TEST_F(OptionsStoreTest, SavedFileHoldsOnlyTheSectionWithEveryKeyInOrder) {
                                 "MorePasswords_1=two\r\nMorePasswordsDes_1=\r\n"
                                 "MorePasswords_2=thr=ee\r\nMorePasswordsDes_2=with = sign\r\n"
                                 "ProtectionType=2\r\n"));
-    EXPECT_TRUE(text.endsWith("RandomPasswordCase=1\r\n\r\n"));
+    EXPECT_TRUE(text.endsWith("CopyTitle=1\r\n\r\n"));
     EXPECT_EQ(text.count('['), 1);
     EXPECT_FALSE(text.contains("Old="));
 
@@ -254,4 +261,62 @@ TEST_F(OptionsStoreTest, CookieDaysAndErrorAttemptsAreClampedOnReading) {
         EXPECT_EQ(options.lock.CookieDays, row.cookieDays) << row.text;
         EXPECT_EQ(options.lock.ErrorAttempts, row.errorAttempts) << row.text;
     }
+}
+
+TEST_F(OptionsStoreTest, StrongKeysFollowTheOlderOnesAndOlderFilesStayCompatible) {
+    const QString path = dir.filePath(QStringLiteral("strong.ini"));
+    ASSERT_TRUE(saveOptions(path, changedOptions()).ok());
+    EXPECT_TRUE(TempDir::read(path).endsWith(
+        "RandomPasswordCase=1\r\nEncryption=1\r\nStrongIterations=750000\r\n"
+        "StrongSalt=00ff10203040506070809a0b0c0d0e0f\r\nCopyTitle=1\r\n\r\n"));
+
+    // A file written before these keys existed keeps its meaning: compatible pages.
+    const OptionSettings old = load(dir.write(QStringLiteral("old.ini"), "[SELVANE]\r\nCookieDays=9\r\n"));
+    EXPECT_EQ(old.lock.Encryption, kEncryptionCompatible);
+    EXPECT_FALSE(isStrong(old.lock));
+    EXPECT_EQ(old.lock.StrongIterations, kStrongIterationsDefault);
+    EXPECT_TRUE(old.lock.StrongSalt.isEmpty());
+    EXPECT_FALSE(old.lock.CopyTitle);
+}
+
+TEST_F(OptionsStoreTest, StrongValuesOutsideTheirRulesAreMadeSafe) {
+    struct Row {
+        QByteArray lines;
+        int encryption;
+        bool strong;
+        int iterations;
+        QByteArray salt;
+    };
+    const QByteArray salt = QByteArray::fromHex("0123456789abcdef0123456789abcdef");
+    const Row rows[] = {
+        {"Encryption=0\r\nStrongIterations=99999\r\n", 0, false, kStrongIterationsMinimum, {}},
+        {"Encryption=2\r\nStrongIterations=many\r\n", 2, true, kStrongIterationsDefault, {}},
+        {"Encryption=1\r\nStrongIterations=-5\r\nStrongSalt=0123456789ABCDEF0123456789abcdef\r\n", 1,
+         true, kStrongIterationsMinimum, salt},
+        {"StrongIterations=2000000\r\nStrongSalt=0123456789abcdef\r\n", 0, false, 2000000, {}},
+        {"StrongSalt=0123456789abcdef0123456789abcdeg\r\n", 0, false, kStrongIterationsDefault, {}},
+        {"StrongSalt=0123456789abcdef0123456789abcdef00\r\n", 0, false, kStrongIterationsDefault, {}},
+    };
+    for (const Row& row : rows) {
+        const OptionSettings o = load(dir.write(QStringLiteral("row.ini"), "[SELVANE]\r\n" + row.lines));
+        SCOPED_TRACE(row.lines.toStdString());
+        EXPECT_EQ(o.lock.Encryption, row.encryption);
+        EXPECT_EQ(isStrong(o.lock), row.strong);
+        EXPECT_EQ(o.lock.StrongIterations, row.iterations);
+        EXPECT_EQ(strongIterations(o.lock), row.iterations);
+        EXPECT_EQ(o.lock.StrongSalt, row.salt);
+    }
+}
+
+TEST_F(OptionsStoreTest, AKeptSaltChangesOnlyItsOwnLine) {
+    const QString path = dir.write(QStringLiteral("site.prj"),
+                                   "[SELVANE]\r\nEncryption=1\r\nStrongSalt=\r\n\r\n"
+                                   "[FILELIST]\r\nFILE0=/site/a.html\r\n\r\n");
+    const QByteArray salt = QByteArray::fromHex("ffeeddccbbaa99887766554433221100");
+    ASSERT_TRUE(keepStrongSalt(path, salt).ok());
+    EXPECT_EQ(TempDir::read(path), "[SELVANE]\r\nEncryption=1\r\nStrongSalt=ffeeddccbbaa99887766554433221100\r\n\r\n"
+                                   "[FILELIST]\r\nFILE0=/site/a.html\r\n\r\n");
+    EXPECT_EQ(load(path).lock.StrongSalt, salt);
+    EXPECT_FALSE(keepStrongSalt(dir.filePath(QStringLiteral("missing.prj")), salt).ok());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.prj"))));
 }

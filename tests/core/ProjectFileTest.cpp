@@ -38,6 +38,9 @@ TEST_F(ProjectFileTest, OptionsFilesAndUsersRoundTrip) {
     options.lock.ExtraPasswords = {{"two", "second"}};
     options.lock.CookieDays = 12;
     options.autoCreate.UserTemplate = "Member$";
+    options.lock.Encryption = kEncryptionStrong;
+    options.lock.StrongIterations = 200000;
+    options.lock.StrongSalt = QByteArray(kStrongSaltSize, '\x5a');
     files.addAll({u"/site/b.htm"_s, u"/site/A.html"_s, u"/site/c.php"_s});
     users.InsertUser({"zoe", "z1", {}, {}, {}});
     users.InsertUser({"amy", "a1", "amy@x", "Amy Doe", "first line\r\nsecond, line"});

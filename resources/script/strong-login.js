@@ -1,0 +1,292 @@
+// Login script of pages with strong encryption. The page defines before it:
+// qvConfig = {protection: 0 Page | 1 Session | 2 Cookie, cookieDays, standalone,
+// focus: name of the field to focus} and AREDIRECT(msg1), the reaction to a
+// wrong password. The encrypted page and its keys are the JSON of the element
+// "qvstrong". All cryptography is the browser's own (crypto.subtle).
+var qvStoreName = 'qvstrong';
+var qvHopName = 'qvstronghop';
+var qvBusy = false;
+
+function qvData() {
+  if (!qvData.d) qvData.d = JSON.parse(document.getElementById('qvstrong').textContent);
+  return qvData.d;
+}
+
+function qvHasCrypto() {
+  return !!(window.crypto && window.crypto.subtle && window.TextEncoder && window.TextDecoder &&
+            window.Promise && window.JSON && window.atob);
+}
+
+function qvFromB64(s) {
+  var b = atob(s), n = b.length, a = new Uint8Array(n);
+  for (var i = 0; i < n; i++) a[i] = b.charCodeAt(i);
+  return a;
+}
+
+function qvToB64(a) {
+  var s = '';
+  for (var i = 0; i < a.length; i++) s += String.fromCharCode(a[i]);
+  return btoa(s);
+}
+
+function qvUtf8(s) {
+  return new TextEncoder().encode(s);
+}
+
+// The key-encryption key of a password (and user name): PBKDF2-HMAC-SHA256.
+function qvDerive(pwd, usr) {
+  var d = qvData(), subtle = window.crypto.subtle;
+  if (d.passCase) pwd = pwd.toLowerCase();
+  var salt = qvFromB64(d.salt);
+  if (d.users) {
+    if (d.userCase) usr = usr.toLowerCase();
+    var u = qvUtf8(usr), s = new Uint8Array(salt.length + u.length);
+    s.set(salt);
+    s.set(u, salt.length);
+    salt = s;
+  }
+  return subtle.importKey('raw', qvUtf8(pwd), 'PBKDF2', false, ['deriveBits']).then(function (k) {
+    return subtle.deriveBits({name: 'PBKDF2', hash: 'SHA-256', salt: salt, iterations: d.iterations}, k, 256);
+  }).then(function (bits) { return new Uint8Array(bits); });
+}
+
+// The identifier of a key's entries: HMAC-SHA256 of "selvane key id", first 16 bytes.
+function qvIdOf(kek) {
+  var subtle = window.crypto.subtle;
+  return subtle.importKey('raw', kek, {name: 'HMAC', hash: 'SHA-256'}, false, ['sign']).then(function (h) {
+    return subtle.sign('HMAC', h, qvUtf8('selvane key id'));
+  }).then(function (mac) { return qvToB64(new Uint8Array(mac).subarray(0, 16)); });
+}
+
+function qvGcmOpen(key, nonce, data) {
+  var subtle = window.crypto.subtle;
+  return subtle.importKey('raw', key, 'AES-GCM', false, ['decrypt']).then(function (k) {
+    return subtle.decrypt({name: 'AES-GCM', iv: nonce}, k, data);
+  }).then(function (b) { return new Uint8Array(b); });
+}
+
+// The page's bytes, or null when no entry opens with this key. The GCM tags
+// decide: changed bytes never come out.
+function qvOpen(kek, id) {
+  var d = qvData(), entry = null;
+  for (var i = 0; i < d.keys.length; i++) if (d.keys[i].id === id) entry = d.keys[i];
+  if (!entry) return Promise.resolve(null);
+  return qvGcmOpen(kek, qvFromB64(entry.nonce), qvFromB64(entry.key)).then(function (contentKey) {
+    return qvGcmOpen(contentKey, qvFromB64(d.nonce), qvFromB64(d.content));
+  }).then(null, function () { return null; });
+}
+
+function qvShow(bytes) {
+  var d = qvData(), text;
+  try {
+    text = new TextDecoder(d.charset).decode(bytes);
+  } catch (e) {
+    text = new TextDecoder('windows-1252').decode(bytes);
+  }
+  // The page replaces the login page as a new document, so its own scripts and
+  // load events run as they would on the original. While the login page is
+  // still being parsed, a new document cannot start yet.
+  var write = function () {
+    hideall();
+    document.open();
+    document.write(text + d.after);
+    document.close();
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', write);
+  else write();
+}
+
+function qvStorage(name) {
+  try { return window[name] || null; } catch (e) { return null; }
+}
+
+function qvReadList(store, item) {
+  if (!store) return [];
+  try {
+    var list = JSON.parse(store.getItem(item) || '[]');
+    return list instanceof Array ? list : [];
+  } catch (e) { return []; }
+}
+
+// Keys kept by earlier logins that have not expired.
+function qvStoredKeys() {
+  var out = [], now = new Date().getTime();
+  var sources = [[qvStorage('sessionStorage'), qvHopName], [qvStorage('sessionStorage'), qvStoreName],
+                 [qvStorage('localStorage'), qvStoreName]];
+  for (var s = 0; s < sources.length; s++) {
+    var list = qvReadList(sources[s][0], sources[s][1]);
+    for (var i = 0; i < list.length; i++) {
+      var x = list[i];
+      if (x && x.id && x.kek && (!x.expires || x.expires > now)) out.push(x);
+    }
+  }
+  return out;
+}
+
+function qvKeep(store, item, kek, id, expires) {
+  if (!store) return;
+  var list = qvReadList(store, item).filter(function (x) { return x && x.id !== id; });
+  list.push({id: id, kek: qvToB64(kek), expires: expires});
+  try { store.setItem(item, JSON.stringify(list.slice(-20))); } catch (e) {}
+}
+
+// Session keeps the key for the browser session, Cookie for cookieDays days;
+// the password itself is never kept. A stand-alone login page hands the key to
+// its content file for one minute.
+function qvRemember(kek, id) {
+  var c = qvConfig;
+  if (c.protection == 1) qvKeep(qvStorage('sessionStorage'), qvStoreName, kek, id, 0);
+  if (c.protection == 2) {
+    qvKeep(qvStorage('localStorage'), qvStoreName, kek, id, new Date().getTime() + c.cookieDays * 86400000);
+  }
+  if (c.standalone) qvKeep(qvStorage('sessionStorage'), qvHopName, kek, id, new Date().getTime() + 60000);
+}
+
+function qvForget() {
+  var stores = [qvStorage('sessionStorage'), qvStorage('localStorage')];
+  for (var i = 0; i < stores.length; i++) {
+    try {
+      if (stores[i]) {
+        stores[i].removeItem(qvStoreName);
+        stores[i].removeItem(qvHopName);
+      }
+    } catch (e) {}
+  }
+}
+
+function qvDecodeParameter(v) {
+  try { return decodeURIComponent(v.replace(/\+/g, ' ')); } catch (e) { return unescape(v); }
+}
+
+// Reads qvpwd, qvusr and qvlogout from the query and the fragment (names in
+// any case) and takes them out of the address bar, so the password stays in
+// neither the history nor a bookmark.
+function qvReadAddress() {
+  var found = {pwd: '', usr: '', logout: false, any: false};
+  function scan(part) {
+    if (!part || part.length < 2) return part;
+    var keep = [], pairs = part.substring(1).split('&');
+    for (var i = 0; i < pairs.length; i++) {
+      var kv = pairs[i], eq = kv.indexOf('=');
+      var name = (eq < 0 ? kv : kv.substring(0, eq)).toLowerCase(), value = eq < 0 ? '' : kv.substring(eq + 1);
+      if (name === 'qvpwd') { found.pwd = qvDecodeParameter(value); found.any = true; }
+      else if (name === 'qvusr') { found.usr = qvDecodeParameter(value); found.any = true; }
+      else if (name === 'qvlogout') { found.logout = true; found.any = true; }
+      else if (kv !== '') keep.push(kv);
+    }
+    return keep.length ? part.charAt(0) + keep.join('&') : '';
+  }
+  var search = scan(window.location.search), hash = scan(window.location.hash);
+  if (found.any && window.history && window.history.replaceState) {
+    try { window.history.replaceState(window.history.state, '', window.location.pathname + search + hash); } catch (e) {}
+  }
+  return found;
+}
+
+// Tries a password (and user name); msg1 1 for the form and the address.
+function qvTry(pwd, usr, msg1) {
+  var d = qvData();
+  if (pwd === '' || (d.users && usr === '')) {
+    AREDIRECT(msg1);
+    return Promise.resolve(false);
+  }
+  return qvDerive(pwd, usr).then(function (kek) {
+    return qvIdOf(kek).then(function (id) {
+      return qvOpen(kek, id).then(function (bytes) {
+        if (!bytes) {
+          AREDIRECT(msg1);
+          return false;
+        }
+        qvRemember(kek, id);
+        qvShow(bytes);
+        return true;
+      });
+    });
+  });
+}
+
+function qvTryStored() {
+  var d = qvData(), ids = {}, kept = qvStoredKeys(), candidates = [];
+  for (var i = 0; i < d.keys.length; i++) ids[d.keys[i].id] = true;
+  for (var j = 0; j < kept.length; j++) if (ids[kept[j].id]) candidates.push(kept[j]);
+  function next(n) {
+    if (n >= candidates.length) return Promise.resolve(false);
+    var kek = qvFromB64(candidates[n].kek);
+    return qvOpen(kek, candidates[n].id).then(function (bytes) {
+      if (!bytes) return next(n + 1);
+      var session = qvStorage('sessionStorage');
+      try { if (session) session.removeItem(qvHopName); } catch (e) {}
+      if (qvConfig.standalone) qvRemember(kek, candidates[n].id);
+      qvShow(bytes);
+      return true;
+    });
+  }
+  return next(0);
+}
+
+function qvNoCrypto() {
+  var text = 'This page is protected with strong encryption, which needs your browser\'s ' +
+      'Web Cryptography (crypto.subtle). Browsers offer it only to pages opened over https, ' +
+      'from localhost or from a file, and only in current versions. Please open this page at ' +
+      'its https address, or in a current browser.';
+  var h = document.getElementById('hthint'), d = document.getElementById('htdiv');
+  if (d) { d.style.display = 'none'; d.style.visibility = 'hidden'; }
+  if (!h) { h = document.createElement('div'); h.id = 'hthint'; document.body.appendChild(h); }
+  h.innerHTML = '';
+  var p = document.createElement('p');
+  p.id = 'qvnocrypto';
+  p.appendChild(document.createTextNode(text));
+  h.appendChild(p);
+  h.style.display = 'block';
+  h.style.visibility = 'visible';
+}
+
+function disform() {
+  var h = document.getElementById('hthint');
+  if (h) { h.style.display = 'none'; h.style.visibility = 'hidden'; }
+  var d = document.getElementById('htdiv');
+  if (d) { d.style.display = 'block'; d.style.visibility = 'visible'; }
+  var f = document.forms['htform'];
+  if (f && f[qvConfig.focus]) f[qvConfig.focus].focus();
+}
+
+function dishint() {
+  var h = document.getElementById('hthint');
+  if (h) { h.style.display = 'block'; h.style.visibility = 'visible'; }
+  var d = document.getElementById('htdiv');
+  if (d) { d.style.display = 'none'; d.style.visibility = 'hidden'; }
+}
+
+function hideall() {
+  var h = document.getElementById('hthint');
+  if (h) { h.style.display = 'none'; h.style.visibility = 'hidden'; }
+  var d = document.getElementById('htdiv');
+  if (d) { d.style.display = 'none'; d.style.visibility = 'hidden'; }
+}
+
+function htaction() {
+  if (!qvHasCrypto()) { qvNoCrypto(); return false; }
+  if (qvBusy) return false;
+  qvBusy = true;
+  var f = document.forms['htform'];
+  var usr = f.qvusr ? f.qvusr.value : '';
+  var done = function () { qvBusy = false; };
+  qvTry(f.qvpwd.value, usr, 1).then(done, done);
+  return false;
+}
+
+// Logs out: the keys this site's pages keep are removed.
+function qvlogout() {
+  qvForget();
+}
+
+function ht_check() {
+  dishint();
+  if (!qvHasCrypto()) { qvNoCrypto(); return; }
+  var address = qvReadAddress();
+  if (address.logout) qvForget();
+  var attempt = address.pwd !== '' ? qvTry(address.pwd, address.usr, 1) : Promise.resolve(false);
+  attempt.then(function (opened) {
+    return opened || address.logout ? opened : qvTryStored();
+  }).then(function (opened) { if (!opened) disform(); }, function () { disform(); });
+}

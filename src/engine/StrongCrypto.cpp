@@ -1,0 +1,132 @@
+#include "engine/StrongCrypto.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace selvane {
+
+namespace {
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext newContext() {
+    return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
+
+const unsigned char* bytes(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+unsigned char* bytes(QByteArray& data) {
+    return reinterpret_cast<unsigned char*>(data.data());
+}
+
+Error cryptoError(const char* what) {
+    return Error{QStringLiteral("The encryption library failed (%1).").arg(QLatin1String(what))};
+}
+
+}  // namespace
+
+Result<QByteArray> secureRandomBytes(int count) {
+    QByteArray out(count, '\0');
+    if (count > 0 && RAND_bytes(bytes(out), count) != 1) {
+        return Error{QStringLiteral("The system's secure random generator gave no bytes.")};
+    }
+    return out;
+}
+
+Result<bool> ensureStrongSalt(LockSettings& settings) {
+    if (!isStrong(settings) || settings.StrongSalt.size() == kStrongSaltSize) return false;
+    Result<QByteArray> salt = secureRandomBytes(kStrongSaltSize);
+    if (!salt) return salt.error();
+    settings.StrongSalt = *salt;
+    return true;
+}
+
+Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+                                int length) {
+    QByteArray out(length, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), bytes(salt),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(), length,
+                          bytes(out)) != 1) {
+        return cryptoError("PBKDF2");
+    }
+    return out;
+}
+
+QByteArray hmacSha256(const QByteArray& key, const QByteArray& data) {
+    QByteArray out(EVP_MAX_MD_SIZE, '\0');
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()), bytes(data),
+         static_cast<size_t>(data.size()), bytes(out), &length);
+    out.truncate(static_cast<qsizetype>(length));
+    return out;
+}
+
+Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain) {
+    if (key.size() != kAesKeySize || iv.size() != kGcmIvSize) return cryptoError("key or nonce size");
+    CipherContext ctx = newContext();
+    QByteArray out(plain.size() + kGcmTagSize, '\0');
+    qsizetype written = 0;
+    int last = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
+        return cryptoError("AES-GCM set-up");
+    }
+    // EVP takes int lengths: feed large pages in pieces.
+    constexpr qsizetype kPiece = qsizetype{1} << 30;
+    for (qsizetype done = 0; done < plain.size(); done += kPiece) {
+        const int piece = static_cast<int>(std::min(kPiece, plain.size() - done));
+        int n = 0;
+        if (EVP_EncryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(plain) + done, piece) != 1) {
+            return cryptoError("AES-GCM");
+        }
+        written += n;
+    }
+    if (EVP_EncryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
+                            bytes(out) + written + last) != 1) {
+        return cryptoError("AES-GCM tag");
+    }
+    return out;
+}
+
+Result<QByteArray> aesGcmDecrypt(const QByteArray& key, const QByteArray& iv,
+                                 const QByteArray& cipherAndTag) {
+    const Error wrong{QStringLiteral("The key does not open these bytes.")};
+    if (key.size() != kAesKeySize || iv.size() != kGcmIvSize || cipherAndTag.size() < kGcmTagSize) {
+        return wrong;
+    }
+    const qsizetype cipherSize = cipherAndTag.size() - kGcmTagSize;
+    CipherContext ctx = newContext();
+    QByteArray out(cipherSize, '\0');
+    qsizetype written = 0;
+    int last = 0;
+    QByteArray tag = cipherAndTag.right(kGcmTagSize);
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
+        return cryptoError("AES-GCM set-up");
+    }
+    constexpr qsizetype kPiece = qsizetype{1} << 30;
+    for (qsizetype done = 0; done < cipherSize; done += kPiece) {
+        const int piece = static_cast<int>(std::min(kPiece, cipherSize - done));
+        int n = 0;
+        if (EVP_DecryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(cipherAndTag) + done, piece) != 1) {
+            return wrong;
+        }
+        written += n;
+    }
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, bytes(tag)) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1) {
+        return wrong;
+    }
+    return out;
+}
+
+}  // namespace selvane

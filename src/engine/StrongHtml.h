@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/Result.h"
+#include "engine/LockSettings.h"
+#include "engine/LockTypes.h"
+#include "engine/StrongPage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace selvane {
+
+// A strong page as the engine writes it: the locked page and, for a stand-alone
+// login, the content file beside it (itself a strong page of the original).
+struct StrongLockedFiles {
+    QByteArray page;
+    QString contentFilePath;  // empty without a stand-alone login
+    QByteArray contentFile;
+};
+
+// The script elements of a strong page: the data element and the login script
+// (resources/strong-login.js with the page's settings in front of it).
+QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMode,
+                                  ProtectionType protectionType, bool standalone,
+                                  const QByteArray& dataElement);
+
+// The head copy of a strong page: the page's head without its <title> element
+// unless CopyTitle asks for it; nothing for UTF-16 pages, whose bytes a login
+// page cannot carry.
+QByteArray StrongHeadCopy(const QByteArray& pageBytes, bool copyTitle);
+
+// Computes the locked page (and content file) from the page file's bytes; no
+// file is touched.
+Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, const StrongKeyring& keyring,
+                                                 const QString& pagePath, const QByteArray& pageBytes,
+                                                 const QByteArray& templateText, LockMode lockMode,
+                                                 ProtectionType protectionType);
+
+// What a stand-alone strong login page decrypts to: it opens the content file
+// (with the address's query string) at once, or by its link.
+QByteArray StrongRedirectPage(const QString& contentFileName);
+
+}  // namespace selvane

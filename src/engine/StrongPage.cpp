@@ -1,0 +1,323 @@
+#include "engine/StrongPage.h"
+
+#include "engine/StrongCrypto.h"
+#include "store/IniFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace selvane {
+
+namespace {
+
+constexpr char kDataElementStart[] = "<script type=\"application/json\" id=\"qvstrong\">";
+constexpr char kDataElementEnd[] = "</script>";
+constexpr char kKdfName[] = "PBKDF2-HMAC-SHA256";
+// A page that asks for more work than this is damaged or hostile; a reader
+// refuses it rather than run for hours.
+constexpr int kStrongIterationsReadLimit = 100'000'000;
+
+struct Credential {
+    QByteArray password;
+    QByteArray user;  // empty: a password credential
+};
+
+QList<Credential> credentialsOf(const LockSettings& settings) {
+    QList<Credential> list;
+    if (settings.SingleMode) {
+        const QByteArray main = trimBlanks(settings.SinglePassword);
+        if (!main.isEmpty()) list.append({main, {}});
+        if (settings.MorePasswords) {
+            for (const ExtraPassword& extra : settings.ExtraPasswords) {
+                if (!extra.Password.isEmpty()) list.append({extra.Password, {}});
+            }
+        }
+    } else {
+        for (const TUserList& user : settings.UserChain) {
+            if (!user.User.isEmpty() && !user.Password.isEmpty()) list.append({user.Password, user.User});
+        }
+    }
+    return list;
+}
+
+bool isValidUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);  // decode() is lazy: convert to run it
+    return !decoder.hasError();
+}
+
+QByteArray base64(const QByteArray& bytes) {
+    return bytes.toBase64();
+}
+
+std::optional<QByteArray> fromBase64(const QJsonValue& value, qsizetype expectedSize = -1) {
+    if (!value.isString()) return std::nullopt;
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || (expectedSize >= 0 && decoded.decoded.size() != expectedSize)) return std::nullopt;
+    return decoded.decoded;
+}
+
+// A JSON string literal that can stand inside a script element: "<", ">" and
+// "&" are escaped, so no "</script>" or "<!--" can appear, and so is every byte
+// outside printable ASCII (read as ISO-8859-1).
+QByteArray jsonString(const QByteArray& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    QByteArray out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+bool isLabelCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
+}
+
+// The charset named by a <meta> declaration in the page's head, or empty.
+QByteArray declaredCharset(const QByteArray& pageBytes) {
+    const QByteArray lower = pageBytes.left(64 * 1024).toLower();
+    const qsizetype headEnd = lower.indexOf("</head>");
+    const QByteArray head = headEnd < 0 ? lower : lower.left(headEnd);
+    for (qsizetype at = head.indexOf("<meta"); at >= 0; at = head.indexOf("<meta", at + 5)) {
+        const qsizetype tagEnd = head.indexOf('>', at);
+        const QByteArray tag = head.mid(at, tagEnd < 0 ? -1 : tagEnd - at);
+        qsizetype c = tag.indexOf("charset");
+        if (c < 0) continue;
+        c += 7;
+        while (c < tag.size() && (tag[c] == ' ' || tag[c] == '=' || tag[c] == '"' || tag[c] == '\'')) ++c;
+        qsizetype end = c;
+        while (end < tag.size() && isLabelCharacter(tag[end])) ++end;
+        if (end > c) return tag.mid(c, end - c);
+    }
+    return {};
+}
+
+}  // namespace
+
+QByteArray strongCredentialText(const QByteArray& text, bool fold) {
+    const QString decoded = isValidUtf8(text) ? QString::fromUtf8(text) : QString::fromLatin1(text);
+    return (fold ? decoded.toLower() : decoded).toUtf8();
+}
+
+Result<StrongKey> deriveStrongKey(const QByteArray& password, const QByteArray& user,
+                                  const QByteArray& salt, int iterations, bool passCase,
+                                  bool userCase) {
+    const QByteArray credentialSalt = user.isEmpty() ? salt : salt + strongCredentialText(user, userCase);
+    Result<QByteArray> kek =
+        pbkdf2Sha256(strongCredentialText(password, passCase), credentialSalt, iterations, kAesKeySize);
+    if (!kek) return kek.error();
+    return StrongKey{hmacSha256(*kek, kStrongIdLabel).left(kStrongIdSize), *kek};
+}
+
+int strongCredentialCount(const LockSettings& settings) {
+    return static_cast<int>(credentialsOf(settings).size());
+}
+
+Result<StrongKeyring> DeriveStrongKeyring(const LockSettings& settings,
+                                          const std::function<void(int, int)>& progress) {
+    StrongKeyring keyring;
+    keyring.salt = settings.StrongSalt;
+    keyring.iterations = strongIterations(settings);
+    keyring.passCase = settings.PassCase;
+    keyring.userCase = !settings.SingleMode && settings.UserCase;
+    keyring.users = !settings.SingleMode;
+    if (keyring.salt.size() != kStrongSaltSize) {
+        return Error{QStringLiteral("Strong encryption needs the site's salt; none is kept yet.")};
+    }
+
+    const QList<Credential> credentials = credentialsOf(settings);
+    const auto total = static_cast<int>(credentials.size());
+    std::vector<std::optional<Result<StrongKey>>> derived(static_cast<std::size_t>(total));
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    const auto work = [&] {
+        for (int i = next++; i < total; i = next++) {
+            const Credential& c = credentials[i];
+            derived[static_cast<std::size_t>(i)] = deriveStrongKey(
+                c.password, c.user, keyring.salt, keyring.iterations, keyring.passCase, keyring.userCase);
+            {
+                const std::lock_guard lock(mutex);
+                ++done;
+            }
+            finished.notify_one();
+        }
+    };
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(total, 1));
+    std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(workers));
+    for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const int now = done;
+            if (progress) {
+                lock.unlock();
+                progress(now, total);
+                lock.lock();
+            }
+            if (now == total) break;
+            finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done != now; });
+        }
+    }
+    threads.clear();
+
+    for (std::optional<Result<StrongKey>>& key : derived) {
+        if (!*key) return key->error();
+        const StrongKey& k = key->value();
+        if (std::none_of(keyring.keys.cbegin(), keyring.keys.cend(),
+                         [&](const StrongKey& have) { return have.id == k.id; })) {
+            keyring.keys.append(k);
+        }
+    }
+    // Entries in the order of their identifiers, which says nothing about the
+    // order of the users.
+    std::sort(keyring.keys.begin(), keyring.keys.end(),
+              [](const StrongKey& a, const StrongKey& b) { return a.id < b.id; });
+    return keyring;
+}
+
+QByteArray strongPageCharset(const QByteArray& pageBytes, const LockSettings& settings) {
+    if (pageBytes.startsWith("\xEF\xBB\xBF")) return "utf-8";
+    if (pageBytes.startsWith("\xFF\xFE")) return "utf-16le";
+    if (pageBytes.startsWith("\xFE\xFF")) return "utf-16be";
+    const QByteArray declared = declaredCharset(pageBytes);
+    if (!declared.isEmpty()) return declared;
+    if (settings.DoubleBytes && settings.CharsetIndex > 0 &&
+        settings.CharsetIndex < static_cast<int>(CharsetTable.size())) {
+        const QByteArray name = CharsetTable[static_cast<std::size_t>(settings.CharsetIndex)].name;
+        if (std::all_of(name.cbegin(), name.cend(), isLabelCharacter)) return name.toLower();
+    }
+    return isValidUtf8(pageBytes) ? "utf-8" : "windows-1252";
+}
+
+Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
+                                          const QByteArray& charset, const QByteArray& afterContent) {
+    if (keyring.keys.isEmpty()) return Error{QStringLiteral("No password or user opens the page.")};
+    Result<QByteArray> contentKey = secureRandomBytes(kAesKeySize);
+    if (!contentKey) return contentKey.error();
+    Result<QByteArray> nonce = secureRandomBytes(kGcmIvSize);
+    if (!nonce) return nonce.error();
+    Result<QByteArray> content = aesGcmEncrypt(*contentKey, *nonce, pageBytes);
+    if (!content) return content.error();
+
+    QByteArray keys;
+    for (const StrongKey& key : keyring.keys) {
+        Result<QByteArray> keyNonce = secureRandomBytes(kGcmIvSize);
+        if (!keyNonce) return keyNonce.error();
+        Result<QByteArray> wrapped = aesGcmEncrypt(key.kek, *keyNonce, *contentKey);
+        if (!wrapped) return wrapped.error();
+        if (!keys.isEmpty()) keys += ',';
+        keys += "{\"id\":\"" + base64(key.id) + "\",\"nonce\":\"" + base64(*keyNonce) + "\",\"key\":\"" +
+                base64(*wrapped) + "\"}";
+    }
+
+    const auto flag = [](bool b) { return QByteArray(b ? "true" : "false"); };
+    QByteArray out;
+    out.reserve(content->size() * 4 / 3 + keys.size() + afterContent.size() * 2 + 512);
+    out += kDataElementStart;
+    out += "{\"format\":\"";
+    out += kStrongFormatName;
+    out += "\",\"kdf\":\"";
+    out += kKdfName;
+    out += "\",\"iterations\":" + QByteArray::number(keyring.iterations);
+    out += ",\"salt\":\"" + base64(keyring.salt) + '"';
+    out += ",\"passCase\":" + flag(keyring.passCase);
+    out += ",\"userCase\":" + flag(keyring.userCase);
+    out += ",\"users\":" + flag(keyring.users);
+    out += ",\"charset\":" + jsonString(charset);
+    out += ",\"keys\":[" + keys + ']';
+    out += ",\"nonce\":\"" + base64(*nonce) + '"';
+    out += ",\"content\":\"";
+    out += base64(*content);
+    out += "\",\"after\":" + jsonString(afterContent);
+    out += '}';
+    out += kDataElementEnd;
+    return out;
+}
+
+bool IsStrongPage(const QByteArray& lockedPage) {
+    return lockedPage.contains(kDataElementStart);
+}
+
+Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const QByteArray& password,
+                                            const QByteArray& user) {
+    const qsizetype start = lockedPage.indexOf(kDataElementStart);
+    if (start < 0) return Error{QStringLiteral("This is not a page with strong encryption.")};
+    const qsizetype jsonStart = start + qsizetype(sizeof kDataElementStart) - 1;
+    const qsizetype end = lockedPage.indexOf(kDataElementEnd, jsonStart);
+    const Error damaged{QStringLiteral("The page's encrypted data is damaged.")};
+    if (end < 0) return damaged;
+
+    QJsonParseError parseError;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(lockedPage.mid(jsonStart, end - jsonStart), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return damaged;
+    const QJsonObject data = document.object();
+    if (data.value(QStringLiteral("format")).toString() != QLatin1String(kStrongFormatName) ||
+        data.value(QStringLiteral("kdf")).toString() != QLatin1String(kKdfName)) {
+        return Error{QStringLiteral("The page uses a strong format this version does not know.")};
+    }
+    const int iterations = data.value(QStringLiteral("iterations")).toInt(0);
+    const std::optional<QByteArray> salt = fromBase64(data.value(QStringLiteral("salt")));
+    const std::optional<QByteArray> nonce = fromBase64(data.value(QStringLiteral("nonce")), kGcmIvSize);
+    const std::optional<QByteArray> content = fromBase64(data.value(QStringLiteral("content")));
+    const QJsonValue keys = data.value(QStringLiteral("keys"));
+    if (iterations < 1 || iterations > kStrongIterationsReadLimit || !salt || salt->isEmpty() || !nonce ||
+        !content || !keys.isArray()) {
+        return damaged;
+    }
+    const bool users = data.value(QStringLiteral("users")).toBool();
+    if (users && user.isEmpty()) return Error{QStringLiteral("The page opens for users: give a user name.")};
+
+    const Result<StrongKey> key =
+        deriveStrongKey(password, users ? user : QByteArray(), *salt, iterations,
+                        data.value(QStringLiteral("passCase")).toBool(),
+                        data.value(QStringLiteral("userCase")).toBool());
+    if (!key) return key.error();
+    const QByteArray id = base64(key->id);
+    for (const QJsonValue entry : keys.toArray()) {
+        const QJsonObject e = entry.toObject();
+        if (e.value(QStringLiteral("id")).toString().toLatin1() != id) continue;
+        const std::optional<QByteArray> keyNonce = fromBase64(e.value(QStringLiteral("nonce")), kGcmIvSize);
+        const std::optional<QByteArray> wrapped = fromBase64(e.value(QStringLiteral("key")));
+        if (!keyNonce || !wrapped) return damaged;
+        const Result<QByteArray> contentKey = aesGcmDecrypt(key->kek, *keyNonce, *wrapped);
+        if (!contentKey || contentKey->size() != kAesKeySize) return damaged;
+        Result<QByteArray> bytes = aesGcmDecrypt(*contentKey, *nonce, *content);
+        if (!bytes) return damaged;
+        return StrongPageContent{std::move(bytes).value(),
+                                 data.value(QStringLiteral("charset")).toString().toLatin1()};
+    }
+    return Error{users ? QStringLiteral("This user name and password do not open the page.")
+                       : QStringLiteral("This password does not open the page.")};
+}
+
+}  // namespace selvane

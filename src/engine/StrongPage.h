@@ -1,0 +1,88 @@
+#pragma once
+
+#include "base/Result.h"
+#include "engine/LockSettings.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+namespace selvane {
+
+// The strong page format (docs/strong-page-format.md): the page's own bytes
+// under AES-256-GCM with a random key per page, that key wrapped once for every
+// credential under a key-encryption key from PBKDF2-HMAC-SHA256. The page holds
+// no password and no user name; a wrapped key is found by an identifier derived
+// from its key-encryption key.
+
+inline constexpr char kStrongFormatName[] = "selvane-strong-1";
+inline constexpr char kStrongDataElementId[] = "qvstrong";
+inline constexpr char kStrongIdLabel[] = "selvane key id";
+inline constexpr int kStrongIdSize = 16;
+
+// One credential's key-encryption key and the identifier of its entries.
+struct StrongKey {
+    QByteArray id;   // kStrongIdSize bytes
+    QByteArray kek;  // kAesKeySize bytes
+    friend bool operator==(const StrongKey&, const StrongKey&) = default;
+};
+
+// Everything a job derives once and every page of the job shares.
+struct StrongKeyring {
+    QByteArray salt;
+    int iterations = kStrongIterationsDefault;
+    bool passCase = false;
+    bool userCase = false;
+    bool users = false;       // credentials are user name and password pairs
+    QList<StrongKey> keys;    // one per distinct credential, ordered by id
+};
+
+// A password or user name as the key derivation takes it: its UTF-8 bytes
+// (text that is not valid UTF-8 is read as ISO-8859-1), lowercased when `fold`.
+QByteArray strongCredentialText(const QByteArray& text, bool fold);
+
+// The key of one credential; an empty user stands for a password credential.
+Result<StrongKey> deriveStrongKey(const QByteArray& password, const QByteArray& user,
+                                  const QByteArray& salt, int iterations, bool passCase,
+                                  bool userCase);
+
+// Derives the key of every credential of the settings (the single password and,
+// under MorePasswords, each extra password; or each user), spread over the
+// machine's cores. `progress(done, total)` is called on the calling thread while
+// the derivation runs, often enough to keep a window responsive. The salt must
+// be there already (ensureStrongSalt).
+Result<StrongKeyring> DeriveStrongKeyring(const LockSettings& settings,
+                                          const std::function<void(int, int)>& progress = {});
+
+// How many credentials DeriveStrongKeyring would derive for these settings.
+int strongCredentialCount(const LockSettings& settings);
+
+// The text encoding label the browser decodes the page's bytes with: a byte
+// order mark, else the page's own charset declaration, else the charset the
+// settings choose, else UTF-8 when the bytes are valid UTF-8, else windows-1252.
+QByteArray strongPageCharset(const QByteArray& pageBytes, const LockSettings& settings);
+
+// The data element of a strong page: a <script type="application/json"> element
+// holding the encrypted page and its wrapped keys. `afterContent` is markup the
+// login script adds behind the decrypted page (the page option scripts); it is
+// not part of the page's bytes.
+Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
+                                          const QByteArray& charset, const QByteArray& afterContent);
+
+// Whether a page carries a strong data element.
+bool IsStrongPage(const QByteArray& lockedPage);
+
+// What a strong page decrypts to.
+struct StrongPageContent {
+    QByteArray bytes;     // the page's original bytes
+    QByteArray charset;   // the label the browser decodes them with
+};
+
+// Decrypts a strong page with a password (and, for pages of users, the user
+// name), folded as the page says. Errors: not a strong page, a damaged data
+// element, or no entry opens with this password (and user).
+Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const QByteArray& password,
+                                            const QByteArray& user = {});
+
+}  // namespace selvane

@@ -1,0 +1,58 @@
+#include "jobs/RecoverPage.h"
+
+#include "base/FileIo.h"
+#include "engine/StrongHtml.h"
+#include "engine/StrongPage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace selvane {
+
+namespace {
+
+// The content file a stand-alone login page leads to, or empty when the
+// decrypted bytes are not such a page's way to its content file.
+QString contentFileOf(const QByteArray& decrypted) {
+    constexpr char kStart[] = "<script>location.replace(\"";
+    const qsizetype start = decrypted.indexOf(kStart);
+    if (start < 0) return {};
+    const qsizetype from = start + qsizetype(sizeof kStart) - 1;
+    const qsizetype end = decrypted.indexOf('"', from);
+    if (end < 0) return {};
+    const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(decrypted.mid(from, end - from)));
+    if (decrypted != StrongRedirectPage(name) || name.contains(u'/')) return {};
+    return name;
+}
+
+}  // namespace
+
+Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& password, const QByteArray& user) {
+    const Result<QByteArray> locked = readWholeFile(pagePath);
+    if (!locked) return locked.error();
+    if (!IsStrongPage(*locked)) {
+        return Error{pagePath + QStringLiteral(" is not locked with strong encryption: it can only be "
+                                               "un-locked from its backup copy.")};
+    }
+    const Result<StrongPageContent> content = DecryptStrongPage(*locked, password, user);
+    if (!content) return Error{pagePath + QStringLiteral(": ") + content.errorMessage()};
+
+    const QString contentName = contentFileOf(content->bytes);
+    if (contentName.isEmpty()) return writeFileAtomically(pagePath, content->bytes);
+
+    const QString contentPath = QFileInfo(pagePath).absolutePath() + QLatin1Char('/') + contentName;
+    const Result<QByteArray> contentLocked = readWholeFile(contentPath);
+    if (!contentLocked) return contentLocked.error();
+    const Result<StrongPageContent> original = DecryptStrongPage(*contentLocked, password, user);
+    if (!original) return Error{contentPath + QStringLiteral(": ") + original.errorMessage()};
+    const Result<void> written = writeFileAtomically(pagePath, original->bytes);
+    if (!written) return written;
+    if (!QFile::remove(contentPath)) {
+        return Error{QStringLiteral("The page was recovered, but its content file could not be removed: ") +
+                     contentPath};
+    }
+    return {};
+}
+
+}  // namespace selvane

@@ -1,0 +1,118 @@
+#include "engine/StrongCrypto.h"
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+
+namespace {
+
+struct Pbkdf2Vector {
+    const char* password;
+    const char* salt;
+    int iterations;
+    const char* hex;
+};
+
+class Pbkdf2Sha256 : public ::testing::TestWithParam<Pbkdf2Vector> {};
+
+TEST_P(Pbkdf2Sha256, MatchesThePublishedVector) {
+    const Pbkdf2Vector& v = GetParam();
+    const QByteArray expected = QByteArray::fromHex(v.hex);
+    const Result<QByteArray> key =
+        pbkdf2Sha256(v.password, v.salt, v.iterations, static_cast<int>(expected.size()));
+    ASSERT_TRUE(key.ok());
+    EXPECT_EQ(key->toHex(), expected.toHex());
+}
+
+// RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors.
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, Pbkdf2Sha256,
+    ::testing::Values(
+        Pbkdf2Vector{"passwd", "salt", 1,
+                     "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                     "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+        Pbkdf2Vector{"password", "salt", 1,
+                     "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        Pbkdf2Vector{"password", "salt", 2,
+                     "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        Pbkdf2Vector{"password", "salt", 4096,
+                     "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"}));
+
+struct GcmVector {
+    const char* key;
+    const char* iv;
+    const char* plain;
+    const char* cipherAndTag;
+};
+
+class AesGcm : public ::testing::TestWithParam<GcmVector> {};
+
+TEST_P(AesGcm, EncryptsToThePublishedVectorAndBack) {
+    const GcmVector& v = GetParam();
+    const QByteArray key = QByteArray::fromHex(v.key);
+    const QByteArray iv = QByteArray::fromHex(v.iv);
+    const QByteArray plain = QByteArray::fromHex(v.plain);
+    const Result<QByteArray> sealed = aesGcmEncrypt(key, iv, plain);
+    ASSERT_TRUE(sealed.ok());
+    EXPECT_EQ(sealed->toHex(), QByteArray(v.cipherAndTag));
+    const Result<QByteArray> opened = aesGcmDecrypt(key, iv, *sealed);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(*opened, plain);
+}
+
+// The AES-256 cases 13, 14 and 16 of the GCM specification's test vectors.
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, AesGcm,
+    ::testing::Values(
+        GcmVector{"0000000000000000000000000000000000000000000000000000000000000000",
+                  "000000000000000000000000", "", "530f8afbc74536b9a963b4f1c4cb738b"},
+        GcmVector{"0000000000000000000000000000000000000000000000000000000000000000",
+                  "000000000000000000000000", "00000000000000000000000000000000",
+                  "cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919"},
+        GcmVector{"feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
+                  "cafebabefacedbaddecaf888",
+                  "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+                  "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255",
+                  "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+                  "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
+                  "b094dac5d93471bdec1a502270e3cc6c"}));
+
+TEST(AesGcmTag, AnyChangedByteOrWrongKeyOrNonceIsRefused) {
+    const QByteArray key(kAesKeySize, '\x11');
+    const QByteArray iv(kGcmIvSize, '\x22');
+    const QByteArray plain = "<html><body>secret</body></html>";
+    const QByteArray sealed = *aesGcmEncrypt(key, iv, plain);
+    for (qsizetype i = 0; i < sealed.size(); ++i) {
+        QByteArray changed = sealed;
+        changed[i] = static_cast<char>(changed[i] ^ 0x01);
+        EXPECT_FALSE(aesGcmDecrypt(key, iv, changed).ok()) << "byte " << i;
+    }
+    QByteArray otherKey = key;
+    otherKey[0] = '\x12';
+    EXPECT_FALSE(aesGcmDecrypt(otherKey, iv, sealed).ok());
+    EXPECT_FALSE(aesGcmDecrypt(key, QByteArray(kGcmIvSize, '\x23'), sealed).ok());
+    EXPECT_FALSE(aesGcmDecrypt(key, iv, sealed.left(kGcmTagSize - 1)).ok());
+    EXPECT_FALSE(aesGcmDecrypt(key, iv, sealed.left(sealed.size() - 1)).ok());
+    EXPECT_FALSE(aesGcmEncrypt(key.left(16), iv, plain).ok());
+}
+
+TEST(StrongSalt, IsDrawnOnceForStrongModeAndKept) {
+    LockSettings compatible;
+    EXPECT_FALSE(*ensureStrongSalt(compatible));
+    EXPECT_TRUE(compatible.StrongSalt.isEmpty());
+
+    LockSettings strong;
+    strong.Encryption = kEncryptionStrong;
+    ASSERT_TRUE(*ensureStrongSalt(strong));
+    EXPECT_EQ(strong.StrongSalt.size(), kStrongSaltSize);
+    const QByteArray first = strong.StrongSalt;
+    EXPECT_FALSE(*ensureStrongSalt(strong));
+    EXPECT_EQ(strong.StrongSalt, first);
+
+    LockSettings other;
+    other.Encryption = kEncryptionStrong;
+    ASSERT_TRUE(*ensureStrongSalt(other));
+    EXPECT_NE(other.StrongSalt, first);  // 128 random bits never meet twice
+}
+
+}  // namespace
