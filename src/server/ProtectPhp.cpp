@@ -452,7 +452,8 @@ Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bo
 }
 
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
-                       const LockSettings& settings, UserInteraction& interaction) {
+                       const LockSettings& settings, UserInteraction& interaction,
+                       const StrongPhpCredentials* strong) {
     PROTECT_OPTIONS options = FillProtectOptions(settings);
     const QString backupPath = BackupPathOf(path);
     // The guard hashes what its login page posts: the passwords in that form.
@@ -516,7 +517,9 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
         return false;
     }
     const QByteArray loginBox = AdaptLoginTemplate(templateText, options) + BuildOptionScript(options, true);
-    const QByteArray guard = FillGuard(php ? PhpGuardText() : AspGuardText(), options, php, loginBox);
+    const QByteArray guard = php && strong != nullptr
+                                 ? FillStrongPhpGuard(options, *strong, loginBox)
+                                 : FillGuard(php ? PhpGuardText() : AspGuardText(), options, php, loginBox);
     const Result<QByteArray> composed = ComposeServerPage(guard, source, BuildOptionScript(options, false), php);
     if (!composed) {
         ShowError(interaction, QStringLiteral("Can't lock file ") + path +

@@ -5,6 +5,7 @@
 #include "engine/LockSettings.h"
 #include "engine/LockTypes.h"
 #include "server/ProtectOptions.h"
+#include "server/StrongPhpGuard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,9 +18,12 @@ namespace selvane {
 // until a login succeeds. The page's bytes are kept unchanged behind the guard;
 // its backup copy "<page>.PreLock" is always written first. Returns true when
 // the page was rewritten; a page protected before is handled by the job's
-// standing choice, asking through the interaction when it is Ask.
+// standing choice, asking through the interaction when it is Ask. With strong
+// credentials a ".php" page gets the strong guard; ASP pages always get the
+// compatible one.
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
-                       const LockSettings& settings, UserInteraction& interaction);
+                       const LockSettings& settings, UserInteraction& interaction,
+                       const StrongPhpCredentials* strong = nullptr);
 
 // The guard put in front of ".php" pages, placeholders unfilled, CR LF line ends.
 QByteArray PhpGuardText();

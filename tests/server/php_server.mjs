@@ -1,8 +1,11 @@
-// PHP's built-in server on a free port of 127.0.0.1, serving one folder with
-// every diagnostic switched on; what it writes to standard error is kept for
-// the test's checks.
-import net from 'node:net';
+// PHP's built-in server on 127.0.0.1 for the guard tests, with a request helper
+// that keeps a cookie jar per visitor and reports PHP diagnostics.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 function freePort() {
@@ -15,23 +18,95 @@ function freePort() {
   });
 }
 
-// Resolves once the server answers: { base, log(), stop() }.
-export async function startPhpServer(root) {
+// A router that serves "/https/<page>" as <page> with $_SERVER['HTTPS'] set,
+// the way a server behind TLS runs it; everything else is served as it lies.
+const router = `<?php
+$path = parse_url($_SERVER['REQUEST_URI'], PHP_URL_PATH);
+if (strncmp($path, '/https/', 7) === 0) {
+  $_SERVER['HTTPS'] = 'on';
+  chdir(__DIR__);
+  require $_SERVER['DOCUMENT_ROOT'] . '/' . basename($path);
+  return true;
+}
+return false;
+`;
+
+// Starts the server on dir; returns { base, log(), stop() }.
+export async function startPhpServer(dir) {
   const port = await freePort();
-  const server = spawn(process.env.PHP, ['-d', 'display_errors=1', '-d', 'error_reporting=E_ALL',
-    '-d', 'log_errors=1', '-S', `127.0.0.1:${port}`, '-t', root], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const routerFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'php-router-')), 'router.php');
+  fs.writeFileSync(routerFile, router);
+  const server = spawn(process.env.PHP, ['-d', 'display_errors=1', '-d', 'error_reporting=E_ALL', '-d',
+    'log_errors=1', '-S', `127.0.0.1:${port}`, '-t', dir, routerFile], { stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   server.stderr.on('data', (data) => { log += data; });
   const base = `http://127.0.0.1:${port}`;
-  const handle = { base, log: () => log, stop: () => server.kill() };
   for (let i = 0; i < 100; i++) {
     try {
-      await fetch(`${base}/`);
-      return handle;
+      await fetch(`${base}/none.txt`);
+      return {
+        base,
+        log: () => log,
+        stop: () => {
+          server.kill();
+          fs.rmSync(path.dirname(routerFile), { recursive: true, force: true });
+        },
+      };
     } catch {
       await sleep(100);
     }
   }
   server.kill();
   throw new Error(`the PHP server did not start: ${log}`);
+}
+
+// Parses Set-Cookie headers into { name: { value, attributes } }.
+export function parseSetCookies(headers) {
+  const set = {};
+  for (const header of headers.getSetCookie()) {
+    const [pair, ...attributes] = header.split(';');
+    const eq = pair.indexOf('=');
+    set[pair.slice(0, eq).trim()] = {
+      value: decodeURIComponent(pair.slice(eq + 1).replace(/\+/g, ' ')),
+      raw: pair.slice(eq + 1),
+      attributes: Object.fromEntries(attributes.map((a) => {
+        const [k, v = ''] = a.trim().split('=');
+        return [k.toLowerCase(), v];
+      })),
+    };
+  }
+  return set;
+}
+
+// One visitor: sends the cookies it was given, as a browser would.
+export class Visitor {
+  constructor(base) {
+    this.base = base;
+    this.jar = new Map();
+  }
+
+  // form: an object or a raw body; cookies: raw values sent instead of the jar.
+  async request(page, { form, cookies } = {}) {
+    const headers = {};
+    const sent = cookies ?? Object.fromEntries(this.jar);
+    if (Object.keys(sent).length) headers.cookie = Object.entries(sent).map(([k, v]) => `${k}=${v}`).join('; ');
+    let body;
+    if (form !== undefined) {
+      body = typeof form === 'string' ? form : new URLSearchParams(form).toString();
+      headers['content-type'] = 'application/x-www-form-urlencoded';
+    }
+    const started = performance.now();
+    const res = await fetch(`${this.base}/${page}`,
+      { method: body === undefined ? 'GET' : 'POST', headers, body, redirect: 'manual' });
+    const text = Buffer.from(await res.arrayBuffer()).toString('latin1');
+    const seconds = (performance.now() - started) / 1000;
+    const set = parseSetCookies(res.headers);
+    for (const [name, { raw, attributes }] of Object.entries(set)) {
+      const expires = attributes.expires ? Date.parse(attributes.expires) : undefined;
+      if (raw === '' || raw === 'deleted' || (expires !== undefined && expires <= Date.now())) this.jar.delete(name);
+      else this.jar.set(name, raw);
+    }
+    assert.doesNotMatch(text, /(Warning|Notice|Deprecated|Fatal error|Parse error)\s*:/, `PHP diagnostics in ${page}`);
+    return { status: res.status, text, set, seconds };
+  }
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/Result.h"
+#include "server/PasswordHash.h"
+#include "server/ProtectOptions.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <utility>
+
+namespace selvane {
+
+// What the strong PHP guard checks logins against, made once per lock job and
+// shared by every PHP page of it, so that a login on one page is remembered on
+// the others. It holds hashes only, never a password.
+struct StrongPhpCredentials {
+    PhpHashParams params;
+    QByteArray siteId;  // 48 hexadecimal digits: names the site's session slot and cookie
+    QByteArray secret;  // 64 hexadecimal digits: keys the user-name digests and the login cookie
+    // Single-password mode: the hashes of the password and the extra passwords.
+    // With bcrypt they share one setting, so one bcrypt run checks them all.
+    QByteArray passwordSetting;
+    QByteArrayList passwordHashes;
+    // Multi-user mode: per user the digest of the folded name and the hash of
+    // the folded password, in chain order; the decoy hash is checked when a
+    // name is unknown, so that every login costs one hash check.
+    QList<std::pair<QByteArray, QByteArray>> users;
+    QByteArray decoyHash;
+};
+
+// Lower-cases ASCII letters only, as the guard does on the server, whatever
+// PHP version or locale it runs under.
+QByteArray FoldAsciiCase(const QByteArray& text);
+
+// The digest a user is looked up by: HMAC-SHA256 of the folded name under the
+// site's secret.
+QByteArray UserKey(const QByteArray& foldedName, const QByteArray& secret);
+
+// Draws the site's identifier and secret and hashes every password of the
+// options (folded as PassCase and UserCase say), spread over the machine's cores.
+Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& options, const PhpHashParams& params);
+
+// The guard text with its two placeholders, CR LF line ends.
+QByteArray StrongPhpGuardText();
+
+// The guard for one page: the settings, hashes and login box filled in.
+QByteArray FillStrongPhpGuard(const PROTECT_OPTIONS& options, const StrongPhpCredentials& credentials,
+                              const QByteArray& loginBox);
+
+// A PHP single-quoted string literal holding the bytes exactly.
+QByteArray PhpSingleQuoted(const QByteArray& bytes);
+
+}  // namespace selvane

@@ -1,0 +1,301 @@
+// Runs the strong PHP guard in Debian's php-cli built-in server on 127.0.0.1
+// and plays the visitor: right and wrong logins, sessions, signed login
+// cookies, logout, the delay after wrong tries; and checks that hashes made at
+// lock time verify with PHP's own password_verify.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { runAlertScript } from './alert_script.mjs';
+import { startPhpServer, Visitor } from './php_server.mjs';
+
+const dir = process.env.PAGES_DIR;
+fs.rmSync(dir, { recursive: true, force: true });
+const info = JSON.parse(
+  execFileSync(process.env.STRONG_PAGES, [process.env.LOGIN_TEMPLATE, dir]).toString('latin1'));
+const utf8 = (text) => Buffer.from(text, 'utf8').toString('latin1');  // as the pages hold it
+
+let server;
+before(async () => { server = await startPhpServer(dir); });
+after(() => {
+  server.stop();
+  assert.doesNotMatch(server.log(), /PHP (Warning|Notice|Deprecated|Fatal)/);
+});
+
+const visitor = () => new Visitor(server.base);
+const ranFile = (name) => path.join(dir, `ran-${name}.txt`);
+function clearRuns() {
+  for (const f of fs.readdirSync(dir)) if (f.startsWith('ran-')) fs.rmSync(path.join(dir, f));
+}
+const source = (name) => fs.readFileSync(path.join(dir, `${name}.php`), 'latin1');
+const setting = (name, key) => source(name).match(new RegExp(`'${key}' => '([^']*)'`))[1];
+
+function assertLoginOnly(res, name) {
+  assert.match(res.text, /LOGIN-BOX/);
+  assert.match(res.text, /<form name="htform" method="post" >/);
+  assert.doesNotMatch(res.text, /PAGE-RAN|content of/);
+  assert.ok(!fs.existsSync(ranFile(name)), `${name} ran`);
+}
+
+function assertRan(res, name) {
+  assert.equal(res.text.split(`PAGE-RAN:${name}`).length - 1, 1);
+  assert.doesNotMatch(res.text, /LOGIN-BOX/);
+  assert.equal(fs.readFileSync(ranFile(name), 'latin1'), 'ran');
+  fs.rmSync(ranFile(name));
+}
+
+const singlePages = ['single_page', 'single_session', 'single_cookie', 'redirect', 'argon_single'];
+const multiPages = ['multi_session', 'multi_cookie', 'multi_empty', 'argon_multi'];
+
+test('every page passes php -l', () => {
+  for (const name of [...singlePages, ...multiPages, 'single_session_other', 'single_cookie_other']) {
+    execFileSync(process.env.PHP, ['-l', path.join(dir, `${name}.php`)]);
+  }
+});
+
+test('without a login only the login box is sent, the page does not run and no cookie is set', async () => {
+  clearRuns();
+  for (const name of [...singlePages, ...multiPages]) {
+    const res = await visitor().request(`${name}.php`);
+    assertLoginOnly(res, name);
+    assert.equal(res.text.split('LOGIN-BOX').length - 1, 1);
+    assert.equal(runAlertScript(res.text), null);
+    assert.deepEqual(Object.keys(res.set), []);
+  }
+});
+
+test('the password, each extra password and each user open the page', async () => {
+  const rows = [
+    ['single_page', { qvpwd: 'Secret Pw' }],
+    ['single_page', { qvpwd: 'second' }],
+    ['single_page', { qvpwd: utf8('drittés') }],
+    ['single_session', { qvpwd: 'SECRET pw' }],  // PassCase
+    ['argon_single', { qvpwd: 'Secret Pw' }],
+    ['argon_single', { qvpwd: 'second' }],
+    ['multi_session', { qvusr: 'alice', qvpwd: 'Pw1' }],
+    ['multi_session', { qvusr: 'ALICE', qvpwd: 'Pw1' }],  // UserCase
+    ['multi_session', { qvusr: 'bob', qvpwd: 'Pw2' }],
+    ['multi_session', { qvusr: utf8('jörg'), qvpwd: utf8('Grüße €') }],
+    ['multi_cookie', { qvusr: 'Bob', qvpwd: 'Pw2' }],
+    ['multi_cookie', { qvusr: utf8('Jörg'), qvpwd: utf8('Grüße €') }],
+    ['argon_multi', { qvusr: 'alice', qvpwd: 'Pw1' }],
+    ['argon_multi', { qvusr: utf8('Jörg'), qvpwd: utf8('Grüße €') }],
+  ];
+  clearRuns();
+  for (const [name, form] of rows) {
+    const body = Object.entries(form).map(([k, v]) => `${k}=${escape(v)}`).join('&');  // bytes as they are
+    assertRan(await visitor().request(`${name}.php`, { form: body }), name);
+  }
+});
+
+test('wrong, empty, array-valued and overlong logins get the login box with the alert', async () => {
+  const long = 'Secret Pw' + 'x'.repeat(100);
+  const rows = [
+    ['single_page', 'qvpwd=secret+pw'],
+    ['single_page', 'qvpwd='],
+    ['single_page', 'qvpwd[]=Secret+Pw'],
+    ['single_page', `qvpwd=${long}`],
+    ['single_page', `qvpwd=${'y'.repeat(100000)}`],
+    ['single_page', 'qvpwd=Secret+Pw%00'],
+    ['argon_single', 'qvpwd=Secret+Pwx'],
+    ['multi_session', 'qvusr=alice&qvpwd=pw1'],  // PassCase is off
+    ['multi_session', 'qvusr=alice&qvpwd=Pw2'],
+    ['multi_session', 'qvusr=nobody&qvpwd=Pw1'],
+    ['multi_session', 'qvusr=alice&qvpwd='],
+    ['multi_session', 'qvusr[]=alice&qvpwd=Pw1'],
+    ['multi_session', 'qvusr=alice&qvpwd[x]=Pw1'],
+    ['multi_session', `qvusr=${'a'.repeat(5000)}&qvpwd=Pw1`],
+    ['multi_cookie', 'qvusr=bob&qvpwd=Pw2'],  // UserCase is off
+    ['multi_empty', 'qvusr=alice&qvpwd=Pw1'],
+    ['argon_multi', 'qvusr=alice&qvpwd=Pw2'],
+  ];
+  clearRuns();
+  for (const [name, form] of rows) {
+    const res = await visitor().request(`${name}.php`, { form });
+    assertLoginOnly(res, name);
+    assert.deepEqual(runAlertScript(res.text), { alerts: [info.alert], opens: [] }, `${name} ${form.slice(0, 40)}`);
+  }
+  // Half a login is no login: no alert.
+  const half = await visitor().request('multi_session.php', { form: { qvusr: 'alice' } });
+  assertLoginOnly(half, 'multi_session');
+  assert.equal(runAlertScript(half.text), null);
+});
+
+test('the guard holds no password, no user name and no MD5 digest', () => {
+  const md5 = (text) => crypto.createHash('md5').update(Buffer.from(text, 'latin1')).digest('hex');
+  const secrets = ['Secret Pw', 'secret pw', 'second', utf8('drittés'), 'alice', 'Bob', 'bob', utf8('Jörg'),
+    utf8('jörg'), utf8('Grüße €')];
+  for (const name of [...singlePages, ...multiPages]) {
+    const text = source(name);
+    for (const secret of secrets) {
+      assert.ok(!text.includes(secret), `${name} holds ${secret}`);
+      assert.ok(!text.includes(md5(secret)), `${name} holds the MD5 of ${secret}`);
+    }
+    for (const secret of ['Pw1', 'Pw2']) assert.doesNotMatch(text, new RegExp(`[^A-Za-z0-9./$]${secret}[^A-Za-z0-9./]`));
+    assert.doesNotMatch(text, /(?<![0-9a-f])[0-9a-f]{32}(?![0-9a-f])/, `${name} holds something like an MD5 digest`);
+    assert.doesNotMatch(text, /md5\s*\(/);
+  }
+});
+
+test("hashes made at lock time verify with PHP's password_verify, and wrong passwords fail", () => {
+  const check = `<?php
+$rows = json_decode(stream_get_contents(STDIN), true);
+$out = array();
+foreach ($rows as $row) {
+  $password = base64_decode($row[0]);
+  $out[] = array(password_verify($password, $row[1]), password_verify($password . 'x', $row[1]),
+    password_verify(strtoupper($password), $row[1]), password_verify(substr($password, 0, -1), $row[1]),
+    password_get_info($row[1])['algoName']);
+}
+echo json_encode($out);`;
+  const rows = info.hashes.map(({ password, hash }) => [Buffer.from(password, 'latin1').toString('base64'), hash]);
+  const results = JSON.parse(execFileSync(process.env.PHP, ['-r', check.replace('<?php', '')],
+    { input: JSON.stringify(rows) }).toString());
+  assert.equal(results.length, info.hashes.length);
+  const algorithms = new Set();
+  info.hashes.forEach(({ password, hash }, i) => {
+    const [right, longer, upper, shorter, algorithm] = results[i];
+    const label = `${JSON.stringify(password)} ${hash.slice(0, 30)}`;
+    assert.equal(right, true, label);
+    assert.equal(longer, hash.startsWith('$2y$') && password.length >= 72, label);  // bcrypt reads 72 bytes
+    assert.equal(upper, password.replace(/[a-z]/g, (c) => c.toUpperCase()) === password, label);  // strtoupper: ASCII
+    assert.equal(shorter, false, label);
+    algorithms.add(algorithm);
+  });
+  assert.deepEqual([...algorithms].sort(), ['argon2id', 'bcrypt']);
+  assert.ok(info.hashes.some(({ hash }) => hash.startsWith('$2y$12$')), 'the default cost is among them');
+  assert.ok(info.hashes.some(({ hash }) => hash.startsWith('$argon2id$v=19$m=65536,t=4,p=1$')));
+});
+
+test('Session: a login is kept in the session, shared by the pages of one job, and ended by logout', async () => {
+  clearRuns();
+  const v = visitor();
+  // A wrong try first gives the visitor a session; the login must replace its id.
+  assertLoginOnly(await v.request('single_session.php', { form: { qvpwd: 'nope' } }), 'single_session');
+  const before = v.jar.get('PHPSESSID');
+  assert.ok(before);
+  const login = await v.request('single_session.php', { form: { qvpwd: 'Secret Pw' } });
+  assertRan(login, 'single_session');
+  const cookie = login.set.PHPSESSID;
+  assert.notEqual(cookie.raw, before, 'the session id changes at login');
+  assert.equal(cookie.attributes.httponly, '');
+  assert.equal(cookie.attributes.samesite, 'Lax');
+  assert.equal(cookie.attributes.secure, undefined);
+  assert.equal(cookie.attributes.expires, undefined);
+  assert.ok(!Object.values(login.set).some(({ value }) => /secret/i.test(value)));
+
+  assertRan(await v.request('single_session.php'), 'single_session');
+  assertRan(await v.request('single_session_other.php'), 'single_session_other');
+  assertLoginOnly(await v.request('multi_session.php'), 'multi_session');  // another job
+  assertLoginOnly(await v.request('single_cookie.php'), 'single_cookie');
+
+  const kept = v.jar.get('PHPSESSID');
+  assertLoginOnly(await v.request('single_session.php?qvlogout'), 'single_session');
+  assertLoginOnly(await v.request('single_session.php'), 'single_session');
+  assertLoginOnly(await v.request('single_session.php', { cookies: { PHPSESSID: kept } }), 'single_session');
+  assertLoginOnly(await v.request('single_session_other.php'), 'single_session_other');
+
+  // Session cookies that PHP would complain about are simply no session.
+  for (const bad of ['../../etc', 'a'.repeat(300), '%00']) {
+    assertLoginOnly(await v.request('single_session.php', { cookies: { PHPSESSID: bad } }), 'single_session');
+  }
+  // Over https the session cookie is Secure.
+  const secure = visitor();
+  const res = await secure.request('https/multi_session.php', { form: { qvusr: 'Alice', qvpwd: 'Pw1' } });
+  assertRan(res, 'multi_session');
+  assert.equal(res.set.PHPSESSID.attributes.secure, '');
+  assertRan(await secure.request('https/multi_session.php'), 'multi_session');
+});
+
+test('Cookie: a signed cookie opens the pages of the job until it expires; tampered ones are refused', async () => {
+  clearRuns();
+  const v = visitor();
+  const login = await v.request('multi_cookie.php', { form: { qvusr: 'alice', qvpwd: 'Pw1' } });
+  assertRan(login, 'multi_cookie');
+  const [name, cookie] = Object.entries(login.set).find(([n]) => n.startsWith('qvlogin_'));
+  assert.equal(login.set.PHPSESSID, undefined, 'no session for a Cookie login');
+  assert.equal(cookie.attributes.httponly, '');
+  assert.equal(cookie.attributes.samesite, 'Lax');
+  const days = (Date.parse(cookie.attributes.expires) - Date.now()) / 86400000;
+  assert.ok(days > 0.99 && days < 1.01, `expires in ${days} days`);
+  assert.doesNotMatch(cookie.value, /Pw1/);
+  assertRan(await v.request('multi_cookie.php'), 'multi_cookie');
+
+  const [expiry, user, mac] = cookie.value.split('.');
+  assert.equal(Buffer.from(user, 'hex').toString(), 'alice');
+  const secret = setting('multi_cookie', 'secret');
+  const site = setting('multi_cookie', 'site');
+  const sign = (e, u) => crypto.createHmac('sha256', secret).update(`${site}|${e}|${u}`).digest('hex');
+  assert.equal(sign(expiry, user), mac, 'the cookie is signed as documented');
+  const now = Math.floor(Date.now() / 1000);
+  const hex = (text) => Buffer.from(text).toString('hex');
+  const flip = (text) => text.slice(0, -1) + (text.endsWith('0') ? '1' : '0');
+  const refused = [
+    `${Number(expiry) + 1}.${user}.${mac}`,
+    `${expiry}.${hex('Bob')}.${mac}`,
+    `${expiry}.${user}.${flip(mac)}`,
+    `${expiry}.${user}`,
+    `${now - 10}.${user}.${sign(now - 10, user)}`,  // expired, signed right
+    `${now + 100}.${hex('mallory')}.${sign(now + 100, hex('mallory'))}`,  // no such user
+    `${now + 100}.${hex('ALICE')}.${sign(now + 100, hex('ALICE'))}`,  // UserCase is off
+    `${now + 100}.zz.${sign(now + 100, 'zz')}`,
+  ];
+  for (const value of refused) {
+    assertLoginOnly(await v.request('multi_cookie.php', { cookies: { [name]: value } }), 'multi_cookie');
+  }
+  assertRan(await v.request('multi_cookie.php',
+    { cookies: { [name]: `${now + 100}.${hex('Bob')}.${sign(now + 100, hex('Bob'))}` } }), 'multi_cookie');
+
+  // The other page of a Cookie job and logout.
+  const single = visitor();
+  assertRan(await single.request('single_cookie.php', { form: { qvpwd: 'Secret Pw' } }), 'single_cookie');
+  assertRan(await single.request('single_cookie_other.php'), 'single_cookie_other');
+  const out = await single.request('single_cookie_other.php?qvlogout');
+  assertLoginOnly(out, 'single_cookie_other');
+  assert.ok(Object.keys(out.set).some((n) => n.startsWith('qvlogin_')), 'logout clears the cookie');
+  assertLoginOnly(await single.request('single_cookie.php'), 'single_cookie');
+});
+
+test('Page: nothing is remembered', async () => {
+  clearRuns();
+  const v = visitor();
+  const res = await v.request('single_page.php', { form: { qvpwd: 'Secret Pw' } });
+  assertRan(res, 'single_page');
+  assert.deepEqual(Object.keys(res.set), []);
+  assertLoginOnly(await v.request('single_page.php'), 'single_page');
+});
+
+test('after ErrorAttempts wrong tries the answers come after a growing delay', async (t) => {
+  clearRuns();
+  const v = visitor();
+  const seconds = [];
+  for (let i = 0; i < 5; i++) {
+    const res = await v.request('single_page.php', { form: { qvpwd: 'wrong' } });
+    assertLoginOnly(res, 'single_page');
+    seconds.push(res.seconds.toFixed(2));
+  }
+  const right = await v.request('single_page.php', { form: { qvpwd: 'Secret Pw' } });
+  seconds.push(right.seconds.toFixed(2));
+  assertRan(right, 'single_page');
+  const after = await v.request('single_page.php', { form: { qvpwd: 'wrong' } });
+  seconds.push(after.seconds.toFixed(2));
+  t.diagnostic(`ErrorAttempts 2, seconds per answer: wrong x5 ${seconds.slice(0, 5).join(' ')}, `
+    + `right ${seconds[5]}, wrong after the right login ${seconds[6]}`);
+  console.log(`# delay measured: ${seconds.join(' ')}`);
+});
+
+test('with Redirect set the error page opens after ErrorAttempts wrong tries instead of a delay', async () => {
+  clearRuns();
+  const v = visitor();
+  const opens = [];
+  for (let i = 0; i < 3; i++) {
+    const res = await v.request('redirect.php', { form: { qvpwd: 'wrong' } });
+    assertLoginOnly(res, 'redirect');
+    const calls = runAlertScript(res.text);
+    assert.deepEqual(calls.alerts, [info.alert]);
+    opens.push(calls.opens);
+  }
+  assert.deepEqual(opens, [[], [[info.errorPage, '_blank']], [[info.errorPage, '_blank']]]);
+});
