@@ -75,6 +75,22 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         strongKeys = std::move(keyring).value();
     }
 
+    // Strong mode: the PHP pages' hashes are made once, at the job's first PHP
+    // page, from the passwords as typed (trimmed, not yet lower-cased), and
+    // shared by every PHP page of the job. When they cannot be made, no PHP
+    // page is locked: none falls back to the compatible guard unnoticed.
+    std::optional<Result<StrongPhpCredentials>> strongPhp;
+    const auto strongCredentials = [&]() -> const StrongPhpCredentials* {
+        if (!strongPhp) {
+            strongPhp = MakeStrongPhpCredentials(FillProtectOptions(request.settings), request.phpHash);
+            if (!*strongPhp) {
+                ui.notify(MessageIcon::Error, QStringLiteral("PHP pages can't be locked in strong mode: ") +
+                                                  strongPhp->errorMessage());
+            }
+        }
+        return strongPhp->ok() ? &strongPhp->value() : nullptr;
+    };
+
     const auto total = static_cast<int>(request.files.size());
     ui.progressBegin(0, total);
     LockJobState job;
@@ -90,10 +106,17 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         ui.progressPage(i, path);
         bool locked = false;
         switch (protectorFor(path)) {
-            case PageProtector::Php:
+            case PageProtector::Php: {
+                const StrongPhpCredentials* strong = isStrong(settings) ? strongCredentials() : nullptr;
+                if (isStrong(settings) && strong == nullptr) break;
+                locked = ProtectServerPage(path, job.lockedBefore, true, settings, ui, strong);
+                break;
+            }
             case PageProtector::Asp:
-                locked = ProtectServerPage(path, job.lockedBefore,
-                                           protectorFor(path) == PageProtector::Php, settings, ui);
+                // Classic ASP has no password API: ASP pages keep the compatible
+                // guard, and a strong job says so for each of them.
+                locked = ProtectServerPage(path, job.lockedBefore, false, settings, ui);
+                if (locked && isStrong(settings)) result.compatibleGuardPages.append(path);
                 break;
             case PageProtector::Html: {
                 HtmlPageRequest page;
@@ -119,8 +142,14 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
     }
     ui.progressEnd();
-    ui.notify(MessageIcon::Information,
-              QString::number(result.count) + QStringLiteral(" file(s) have been protected."));
+    QString summary = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
+    if (!result.compatibleGuardPages.isEmpty()) {
+        summary += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
+        for (const QString& page : result.compatibleGuardPages) {
+            summary += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
+        }
+    }
+    ui.notify(MessageIcon::Information, summary);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "base/UserInteraction.h"
 #include "engine/LockSettings.h"
 #include "jobs/LockedFileRow.h"
+#include "server/PasswordHash.h"
 
 #include <QStringList>
 
@@ -19,6 +20,8 @@ struct LockJobRequest {
     QStringList files;  // full paths in the file list's order
     // Draws the master password of a multi-user job; tests may replace it.
     std::function<QByteArray()> drawMasterPassword;
+    // The password hashes of PHP pages in strong mode.
+    PhpHashParams phpHash;
 };
 
 struct LockJobResult {
@@ -30,7 +33,12 @@ struct LockJobResult {
     // Strong mode: the site's salt when the job had to draw it; the caller keeps
     // it with the settings so that later jobs use the same one.
     QByteArray strongSalt;
+    // Strong jobs: the ASP pages, which kept the compatible guard.
+    QStringList compatibleGuardPages;
 };
+
+// How the output of a strong job names an ASP page.
+inline constexpr char kCompatibleAspNote[] = "compatible guard (ASP)";
 
 // The password the pages of a single-password job are locked with: trimmed, and
 // lower-cased when passwords ignore case.

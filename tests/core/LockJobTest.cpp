@@ -314,3 +314,64 @@ TEST_F(JobTest, UnlockSelectedRemovesOnlyARestoredRow) {
     EXPECT_EQ(rows[0].FileName, QStringLiteral("a.htm"));
     EXPECT_FALSE(UnlockSelectedRow(rows, -1, ui));  // no selection: nothing happens
 }
+
+// A strong job: PHP pages get the strong guard, with hashes made once and
+// shared; ASP pages keep the compatible guard and the closing message names them.
+TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
+    settings.Encryption = kEncryptionStrong;
+    const QString php1 = dir.write(QStringLiteral("a.php"), "<?php echo 1; ?>");
+    const QString php2 = dir.write(QStringLiteral("b.PHP"), "<?php echo 2; ?>");
+    const QString asp = dir.write(QStringLiteral("c.asp"), "<% Response.Write 1 %>");
+    const QString aspx = dir.write(QStringLiteral("d.aspx"), "<% Response.Write 2 %>");
+    LockJobRequest request{settings, {php1, php2, asp, aspx}, {}};
+    request.phpHash.bcryptCost = 4;
+    const Result<LockJobResult> result = RunLockJob(request, ui);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->count, 4);
+    EXPECT_EQ(result->compatibleGuardPages, (QStringList{asp, aspx}));
+
+    const QByteArray first = TempDir::read(php1);
+    const QByteArray second = TempDir::read(php2);
+    for (const QByteArray& page : {first, second}) {
+        EXPECT_TRUE(page.contains("qvs_guard();"));
+        EXPECT_FALSE(page.contains("md5("));
+        EXPECT_FALSE(page.contains("Secret"));
+    }
+    const auto siteRow = [](const QByteArray& page) { return page.mid(page.indexOf("'site' => "), 60); };
+    EXPECT_EQ(siteRow(first), siteRow(second));  // one job, one site: logins are shared
+    for (const QString& name : {asp, aspx}) {
+        const QByteArray page = TempDir::read(name);
+        EXPECT_TRUE(page.contains("MD5(")) << name.toStdString();
+        EXPECT_FALSE(page.contains("qvs_guard")) << name.toStdString();
+    }
+    EXPECT_EQ(lastMessage(), QStringLiteral("4 file(s) have been protected.\r\n\r\nStrong mode does not reach ASP "
+                                            "pages; these have the compatible guard:\r\n") +
+                                 asp + QStringLiteral(": compatible guard (ASP)\r\n") + aspx +
+                                 QStringLiteral(": compatible guard (ASP)"));
+
+    // The same pages in a compatible job: the compatible guards, nothing named.
+    settings.Encryption = kEncryptionCompatible;
+    const QString plain = dir.write(QStringLiteral("e.php"), "<?php echo 3; ?>");
+    const QString plainAsp = dir.write(QStringLiteral("f.asp"), "<% Response.Write 3 %>");
+    const LockJobResult compatible = lock({plain, plainAsp});
+    EXPECT_TRUE(compatible.compatibleGuardPages.isEmpty());
+    EXPECT_TRUE(TempDir::read(plain).contains("md5("));
+    EXPECT_EQ(lastMessage(), QStringLiteral("2 file(s) have been protected."));
+}
+
+TEST_F(JobTest, StrongJobLeavesPhpPagesAloneWhenTheirHashesCannotBeMade) {
+    settings.Encryption = kEncryptionStrong;
+    settings.SinglePassword = QByteArray(80, 'p');  // more than bcrypt reads
+    const QByteArray original = "<?php echo 1; ?>";
+    const QString php = dir.write(QStringLiteral("a.php"), original);
+    const QString other = dir.write(QStringLiteral("b.php"), original);
+    LockJobRequest request{settings, {php, other}, {}};
+    const Result<LockJobResult> result = RunLockJob(request, ui);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->count, 0);
+    EXPECT_EQ(TempDir::read(php), original);
+    EXPECT_FALSE(QFileInfo::exists(php + QStringLiteral(".PreLock")));
+    ASSERT_EQ(ui.messages.size(), 2);  // the reason once, then the count
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("longer than 72 bytes")));
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+}

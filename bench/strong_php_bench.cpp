@@ -1,0 +1,74 @@
+// Speed of the strong PHP guard's lock-time work: password hashes per second on
+// one core, and a whole lock job whose users are all hashed.
+#include "base/UserInteraction.h"
+#include "server/PasswordHash.h"
+#include "server/ProtectPhp.h"
+#include "server/StrongPhpGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace selvane;
+
+namespace {
+
+class QuietInteraction : public UserInteraction {
+public:
+    Reply message(MessageIcon, const QString&, const QString&, MessageButtons) override { return Reply::Ok; }
+    LockedBeforeReply askLockedBefore(const QString&) override {
+        return {LockedBeforeReply::Action::RestoreAndRelock, true};
+    }
+    RestoreErrorReply reportRestoreError(const QString&) override { return {false, true}; }
+};
+
+// One hash at a time on one thread: hashes per second per core.
+void BM_PasswordHash(benchmark::State& state, PhpHashParams params) {
+    for (auto _ : state) {
+        const Result<QByteArray> hash = MakePasswordHash("correct horse", params);
+        if (!hash) state.SkipWithError("hashing failed");
+        benchmark::DoNotOptimize(hash);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_PasswordHash, bcrypt_cost12, PhpHashParams{})->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_PasswordHash, argon2id_php_defaults, PhpHashParams{PhpHashAlgorithm::Argon2id, 12, 65536, 4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+// Credentials for 100 users (spread over all cores) and one PHP page locked
+// with them: what a strong job of 100 users costs before its pages.
+void BM_StrongPhpJob100Users(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString templatePath = dir.filePath(QStringLiteral("t.htm"));
+    const QString page = dir.filePath(QStringLiteral("index.php"));
+    QFile templateFile(templatePath);
+    if (!templateFile.open(QIODevice::WriteOnly)) state.SkipWithError("no template");
+    templateFile.write("<form name=\"htform\"><input name=\"qvusr\"><input name=\"qvpwd\"></form>");
+    templateFile.close();
+    LockSettings settings;
+    settings.SingleMode = false;
+    settings.TemplatePath = templatePath;
+    for (int i = 0; i < 100; ++i) {
+        settings.UserChain.append({"user" + QByteArray::number(i), "password" + QByteArray::number(i), {}, {}, {}});
+    }
+    QuietInteraction quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile file(page);
+        if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("no page");
+        file.write("<?php echo 'hello'; ?>\n");
+        file.close();
+        QFile::remove(page + QStringLiteral(".PreLock"));
+        state.ResumeTiming();
+        const Result<StrongPhpCredentials> credentials = MakeStrongPhpCredentials(FillProtectOptions(settings), {});
+        if (!credentials) state.SkipWithError("hashing failed");
+        LockedBeforeChoice choice = LockedBeforeChoice::Ask;
+        if (!ProtectServerPage(page, choice, true, settings, quiet, &*credentials)) state.SkipWithError("not locked");
+    }
+}
+BENCHMARK(BM_StrongPhpJob100Users)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
