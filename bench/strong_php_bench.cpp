@@ -1,11 +1,9 @@
 // Speed of the strong PHP guard's lock-time work: password hashes per second on
 // one core, and a whole lock job whose users are all hashed.
 #include "base/UserInteraction.h"
+#include "jobs/LockJob.h"
 #include "server/PasswordHash.h"
-#include "server/ProtectPhp.h"
-#include "server/StrongPhpGuard.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -38,8 +36,8 @@ BENCHMARK_CAPTURE(BM_PasswordHash, argon2id_php_defaults, PhpHashParams{PhpHashA
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 
-// Credentials for 100 users (spread over all cores) and one PHP page locked
-// with them: what a strong job of 100 users costs before its pages.
+// A strong lock job of 100 users over one PHP page: the users' hashes (spread
+// over all cores) and the page.
 void BM_StrongPhpJob100Users(benchmark::State& state) {
     QTemporaryDir dir;
     const QString templatePath = dir.filePath(QStringLiteral("t.htm"));
@@ -50,6 +48,7 @@ void BM_StrongPhpJob100Users(benchmark::State& state) {
     templateFile.close();
     LockSettings settings;
     settings.SingleMode = false;
+    settings.Encryption = kEncryptionStrong;
     settings.TemplatePath = templatePath;
     for (int i = 0; i < 100; ++i) {
         settings.UserChain.append({"user" + QByteArray::number(i), "password" + QByteArray::number(i), {}, {}, {}});
@@ -63,10 +62,8 @@ void BM_StrongPhpJob100Users(benchmark::State& state) {
         file.close();
         QFile::remove(page + QStringLiteral(".PreLock"));
         state.ResumeTiming();
-        const Result<StrongPhpCredentials> credentials = MakeStrongPhpCredentials(FillProtectOptions(settings), {});
-        if (!credentials) state.SkipWithError("hashing failed");
-        LockedBeforeChoice choice = LockedBeforeChoice::Ask;
-        if (!ProtectServerPage(page, choice, true, settings, quiet, &*credentials)) state.SkipWithError("not locked");
+        const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, {page}, {}}, quiet);
+        if (!result || result->count != 1) state.SkipWithError("not locked");
     }
 }
 BENCHMARK(BM_StrongPhpJob100Users)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();

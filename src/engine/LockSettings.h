@@ -73,6 +73,10 @@ struct LockSettings {
     QByteArray StrongSalt;
     // Strong mode only: CopyHead copies the page's <title> to the login page too.
     bool CopyTitle = false;
+    // Strong mode's PHP password hashes: 0 bcrypt with PhpHashCost (2^cost
+    // rounds, 4..31), 1 Argon2id where the server's PHP has it.
+    int PhpHash = 0;
+    int PhpHashCost = 12;
 
     // Set for each job
     QString TemplatePath;

@@ -82,7 +82,10 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     std::optional<Result<StrongPhpCredentials>> strongPhp;
     const auto strongCredentials = [&]() -> const StrongPhpCredentials* {
         if (!strongPhp) {
-            strongPhp = MakeStrongPhpCredentials(FillProtectOptions(request.settings), request.phpHash);
+            PhpHashParams params;
+            params.algorithm = settings.PhpHash == 1 ? PhpHashAlgorithm::Argon2id : PhpHashAlgorithm::Bcrypt;
+            params.bcryptCost = settings.PhpHashCost;
+            strongPhp = MakeStrongPhpCredentials(FillProtectOptions(request.settings), params);
             if (!*strongPhp) {
                 ui.notify(MessageIcon::Error, QStringLiteral("PHP pages can't be locked in strong mode: ") +
                                                   strongPhp->errorMessage());

@@ -4,7 +4,6 @@
 #include "base/UserInteraction.h"
 #include "engine/LockSettings.h"
 #include "jobs/LockedFileRow.h"
-#include "server/PasswordHash.h"
 
 #include <QStringList>
 
@@ -20,8 +19,6 @@ struct LockJobRequest {
     QStringList files;  // full paths in the file list's order
     // Draws the master password of a multi-user job; tests may replace it.
     std::function<QByteArray()> drawMasterPassword;
-    // The password hashes of PHP pages in strong mode.
-    PhpHashParams phpHash;
 };
 
 struct LockJobResult {

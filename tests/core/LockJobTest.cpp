@@ -319,12 +319,12 @@ TEST_F(JobTest, UnlockSelectedRemovesOnlyARestoredRow) {
 // shared; ASP pages keep the compatible guard and the closing message names them.
 TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
     settings.Encryption = kEncryptionStrong;
+    settings.PhpHashCost = 4;
     const QString php1 = dir.write(QStringLiteral("a.php"), "<?php echo 1; ?>");
     const QString php2 = dir.write(QStringLiteral("b.PHP"), "<?php echo 2; ?>");
     const QString asp = dir.write(QStringLiteral("c.asp"), "<% Response.Write 1 %>");
     const QString aspx = dir.write(QStringLiteral("d.aspx"), "<% Response.Write 2 %>");
     LockJobRequest request{settings, {php1, php2, asp, aspx}, {}};
-    request.phpHash.bcryptCost = 4;
     const Result<LockJobResult> result = RunLockJob(request, ui);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->count, 4);
