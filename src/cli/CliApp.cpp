@@ -5,13 +5,17 @@
 #include "cli/CliInteraction.h"
 #include "cli/CliPages.h"
 #include "cli/CliSettings.h"
+#include "cli/PasswordSource.h"
 #include "engine/StrongCrypto.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
+#include "jobs/OutputFolder.h"
 #include "jobs/RecoverPage.h"
 #include "jobs/UnlockJob.h"
+#include "jobs/VerifyPage.h"
 #include "lists/FileList.h"
 #include "lists/ScanFolder.h"
+#include "lists/UserCsv.h"
 #include "lists/UserList.h"
 #include "store/IniFile.h"
 #include "store/OptionsStore.h"
@@ -34,20 +38,28 @@ struct Options {
     QString options;
     QString templateFile;
     QString passwordFile;
+    QString passwordEnv;
+    QString users;
+    QString output;
     QString user;
     std::optional<IfLocked> ifLocked;
     bool noBackup = false;
     bool strong = false;
+    bool pagesOnly = false;
+    bool quiet = false;
     QStringList pages;
 };
 
 // The options each command takes; a value follows its option as the next word
 // or after "=".
-const QStringList kLockValueOptions{QStringLiteral("--project"), QStringLiteral("--options"),
-                                    QStringLiteral("--template"), QStringLiteral("--password-file"),
-                                    QStringLiteral("--if-locked")};
+const QStringList kLockValueOptions{QStringLiteral("--project"),   QStringLiteral("--options"),
+                                    QStringLiteral("--template"),  QStringLiteral("--password-file"),
+                                    QStringLiteral("--if-locked"), QStringLiteral("--password-env"),
+                                    QStringLiteral("--users"),     QStringLiteral("--output")};
 const QStringList kUnlockValueOptions{QStringLiteral("--project")};
-const QStringList kRecoverValueOptions{QStringLiteral("--password-file"), QStringLiteral("--user")};
+// recover and verify take a password the same ways.
+const QStringList kPasswordValueOptions{QStringLiteral("--password-file"), QStringLiteral("--password-env"),
+                                        QStringLiteral("--user")};
 
 std::optional<IfLocked> parseIfLocked(const QString& text) {
     if (text == u"ask") return IfLocked::Ask;
@@ -62,8 +74,9 @@ Result<Options> parseArguments(const QStringList& arguments) {
     Options options;
     options.command = arguments.first();
     const bool lock = options.command == u"lock";
-    const QStringList& valueOptions = lock                              ? kLockValueOptions
-                                      : options.command == u"recover" ? kRecoverValueOptions
+    const QStringList& valueOptions = lock ? kLockValueOptions
+                                      : options.command == u"recover" || options.command == u"verify"
+                                          ? kPasswordValueOptions
                                                                       : kUnlockValueOptions;
     bool onlyPages = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -83,6 +96,19 @@ Result<Options> parseArguments(const QStringList& arguments) {
         if (lock && word == u"--strong") {
             options.strong = true;
             continue;
+        }
+        if (lock && word == u"--pages-only") {
+            options.pagesOnly = true;
+            continue;
+        }
+        if (word == u"--quiet") {
+            options.quiet = true;
+            continue;
+        }
+        if (word == u"--password" || word.startsWith(u"--password=")) {
+            return Error{QStringLiteral("Passwords are not taken from the command line, where other "
+                                        "users of the machine could read them. Use --password-file, "
+                                        "--password-env or the prompt on the terminal.")};
         }
         QString value;
         const qsizetype equals = word.indexOf(u'=');
@@ -107,6 +133,12 @@ Result<Options> parseArguments(const QStringList& arguments) {
             options.templateFile = value;
         } else if (word == u"--password-file") {
             options.passwordFile = value;
+        } else if (word == u"--password-env") {
+            options.passwordEnv = value;
+        } else if (word == u"--users") {
+            options.users = value;
+        } else if (word == u"--output") {
+            options.output = value;
         } else if (word == u"--user") {
             options.user = value;
         } else if (word == u"--if-locked") {
@@ -116,32 +148,16 @@ Result<Options> parseArguments(const QStringList& arguments) {
             }
         }
     }
+    if (!options.passwordFile.isEmpty() && !options.passwordEnv.isEmpty()) {
+        return Error{QStringLiteral("Give the password one way: --password-file or --password-env.")};
+    }
+    if (!options.users.isEmpty() && (!options.passwordFile.isEmpty() || !options.passwordEnv.isEmpty())) {
+        return Error{QStringLiteral("--users locks for a list of users; it takes no password.")};
+    }
+    if (options.pagesOnly && options.output.isEmpty()) {
+        return Error{QStringLiteral("--pages-only goes with --output.")};
+    }
     return options;
-}
-
-// The first line of the password file, without its line break. The file is
-// read as the settings files are: a UTF-8 byte-order mark is no part of the
-// password, and UTF-16 text is refused.
-Result<QByteArray> readPasswordFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Error{QStringLiteral("Cannot read the password file %1: %2").arg(path, file.errorString())};
-    }
-    const Result<QByteArray> text = textFileContent(file.read(64 * 1024), path);
-    if (!text) return text.error();
-    QByteArray line = *text;
-    const qsizetype end = line.indexOf('\n');
-    if (end >= 0) line.truncate(end);
-    while (line.endsWith('\r')) line.chop(1);
-    // The file is UTF-8 text; each kind of page gets the password in the form
-    // its login receives.
-    if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(line);
-    if (utf8.hasError()) {
-        return Error{QStringLiteral("The password file %1 is not UTF-8 text. Please save it as UTF-8.").arg(path)};
-    }
-    return line;
 }
 
 int fail(CliStreams& streams, const QString& text, int code) {
@@ -174,18 +190,28 @@ void reportRefused(const QStringList& refused, CliInteraction& ui) {
 // Where the command line takes a password or users from, said after a refusal
 // for want of them.
 const QString kPasswordSources = QStringLiteral(
-    "Give the password in a file with --password-file FILE, or the settings and users of a "
-    "project with --project FILE.prj.");
+    "Give the password with --password-file FILE or --password-env VAR (or type it on the "
+    "terminal), users with --users FILE.csv, or the settings and users of a project with "
+    "--project FILE.prj.");
 
 void printLines(QTextStream& stream, const QStringList& lines) {
     for (const QString& line : lines) stream << line << '\n';
     stream.flush();
 }
 
+// The users of a user CSV file.
+Result<UserChainList> readUsersFile(const QString& path) {
+    const Result<QByteArray> text = readTextFile(path);
+    if (!text) return Error{QStringLiteral("Cannot read the user list %1: %2").arg(path, text.errorMessage())};
+    return parseUsersCsv(*text);
+}
+
 int runLock(const Options& options, CliStreams streams, const CliContext& context) {
     const IfLocked ifLocked = options.ifLocked.value_or(context.inputIsTerminal ? IfLocked::Ask
                                                                                  : IfLocked::Skip);
     CliInteraction ui(streams, ifLocked);
+    ui.setQuiet(options.quiet);
+    ui.setProgressLine(context.errorIsTerminal);
     TemplateLists templates;
     templates.load(context.installFolder);
 
@@ -195,11 +221,21 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     LockSettings& settings = loaded.value().options.lock;
     settings.UserChain = loaded->users;
 
-    if (!options.passwordFile.isEmpty()) {
-        const Result<QByteArray> password = readPasswordFile(options.passwordFile);
-        if (!password) return fail(streams, password.errorMessage(), kExitUsage);
+    if (!options.users.isEmpty()) {
+        const Result<UserChainList> users = readUsersFile(options.users);
+        if (!users) return fail(streams, users.errorMessage(), kExitUsage);
+        settings.SingleMode = false;
+        settings.UserChain = *users;
+    }
+    // The terminal is asked only when nothing else says how to lock.
+    const bool prompt = context.inputIsTerminal && options.users.isEmpty() &&
+                        options.project.isEmpty() && options.options.isEmpty();
+    const Result<std::optional<QByteArray>> password =
+        readPassword({options.passwordFile, options.passwordEnv, prompt}, context, true);
+    if (!password) return fail(streams, password.errorMessage(), kExitUsage);
+    if (password->has_value()) {
         settings.SingleMode = true;
-        settings.SinglePassword = *password;
+        settings.SinglePassword = password->value();
     }
     if (!options.templateFile.isEmpty()) {
         settings.TemplatePath = QFileInfo(options.templateFile).absoluteFilePath();
@@ -223,6 +259,28 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
         return noOneCanOpen ? fail(streams, kPasswordSources, kExitUsage) : kExitUsage;
     }
 
+    // Into an output folder, a folder named on the command line brings its
+    // other files; the pages of a project bring their folders.
+    QStringList sourceFolders;
+    if (options.pages.isEmpty()) {
+        for (const QString& page : selection.pages) sourceFolders.append(QFileInfo(page).absolutePath());
+    } else {
+        for (const QString& argument : options.pages) {
+            if (QFileInfo(argument).isDir()) sourceFolders.append(QFileInfo(argument).absoluteFilePath());
+        }
+    }
+    QString outputFolder = options.output;
+    if (outputFolder.isEmpty() && options.pages.isEmpty() && loaded->target.intoFolder) {
+        outputFolder = loaded->target.folder;
+    }
+    std::optional<OutputPlan> output;
+    if (!outputFolder.isEmpty()) {
+        Result<OutputPlan> plan = PlanOutputFolder(
+            OutputFolderRequest{outputFolder, sourceFolders, selection.pages, options.pagesOnly});
+        if (!plan) return fail(streams, plan.errorMessage(), kExitUsage);
+        output = std::move(plan).value();
+    }
+
     const Result<bool> saltDrawn = ensureStrongSalt(settings);
     if (!saltDrawn) return fail(streams, saltDrawn.errorMessage(), kExitUsage);
     if (*saltDrawn) {
@@ -234,16 +292,53 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
             if (!kept) return fail(streams, kept.errorMessage(), kExitUsage);
         }
     }
-    const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, selection.pages, {}}, ui);
+    const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, selection.pages, {}, output}, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
     printLines(streams.err, pagesNotDone(selection.pages, ui.pagesDone(), ui.lockedBeforeAnswers(),
                                          result->cancelled));
-    const bool everyPage = result->count == selection.pages.size() && selection.passedOver.isEmpty();
+    const bool everyPage = result->count == selection.pages.size() && selection.passedOver.isEmpty() &&
+                           result->copyFailures == 0;
     return everyPage ? kExitDone : kExitPartly;
+}
+
+int runVerify(const Options& options, CliStreams streams, const CliContext& context) {
+    if (options.pages.isEmpty()) {
+        return fail(streams, QStringLiteral("Name the locked pages to check."), kExitUsage);
+    }
+    const Result<std::optional<QByteArray>> password = readPassword(
+        {options.passwordFile, options.passwordEnv, context.inputIsTerminal}, context, false);
+    if (!password) return fail(streams, password.errorMessage(), kExitUsage);
+    if (!password->has_value()) {
+        return fail(streams, QStringLiteral("No password: give --password-file FILE or --password-env VAR."),
+                    kExitUsage);
+    }
+    const QByteArray user = options.user.toUtf8();
+    int failed = 0;
+    QStringList refused;
+    const QStringList pages = collectPages(options.pages, refused);
+    for (const QString& line : std::as_const(refused)) streams.err << line << '\n';
+    failed += static_cast<int>(refused.size());
+    for (const QString& page : pages) {
+        const VerifyOutcome outcome = VerifyLockedPage(page, password->value(), user);
+        if (outcome.opened()) {
+            if (!options.quiet) streams.out << "opens: " << page << '\n';
+            continue;
+        }
+        ++failed;
+        streams.err << "does not open: " << page << ": " << outcome.reason << '\n';
+    }
+    if (pages.isEmpty()) {
+        streams.err << "No page found.\n";
+        ++failed;
+    }
+    streams.out.flush();
+    streams.err.flush();
+    return failed == 0 ? kExitDone : kExitPartly;
 }
 
 int runUnlock(const Options& options, CliStreams streams, const CliContext& context) {
     CliInteraction ui(streams, IfLocked::Skip);
+    ui.setQuiet(options.quiet);
     QStringList pages;
     QStringList refused;
     if (!options.pages.isEmpty()) {
@@ -261,13 +356,16 @@ int runUnlock(const Options& options, CliStreams streams, const CliContext& cont
     return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
 }
 
-int runRecover(const Options& options, CliStreams streams) {
-    if (options.passwordFile.isEmpty()) {
-        return fail(streams, QStringLiteral("recover needs --password-file."), kExitUsage);
-    }
+int runRecover(const Options& options, CliStreams streams, const CliContext& context) {
     if (options.pages.isEmpty()) return fail(streams, QStringLiteral("recover needs the pages."), kExitUsage);
-    const Result<QByteArray> password = readPasswordFile(options.passwordFile);
-    if (!password) return fail(streams, password.errorMessage(), kExitUsage);
+    const Result<std::optional<QByteArray>> read = readPassword(
+        {options.passwordFile, options.passwordEnv, context.inputIsTerminal}, context, false);
+    if (!read) return fail(streams, read.errorMessage(), kExitUsage);
+    if (!read->has_value()) {
+        return fail(streams, QStringLiteral("No password: give --password-file FILE or --password-env VAR."),
+                    kExitUsage);
+    }
+    const QByteArray* password = &read->value();
     int done = 0;
     for (const QString& page : options.pages) {
         const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
@@ -290,13 +388,18 @@ QString usageText() {
     return QStringLiteral(
         "Usage:\n"
         "  selvane-cli lock [OPTIONS] [PAGE|FOLDER ...]\n"
-        "  selvane-cli unlock [--project FILE.prj] [PAGE|FOLDER ...]\n"
-        "  selvane-cli recover --password-file FILE [--user NAME] PAGE ...\n"
+        "  selvane-cli unlock [--project FILE.prj] [--quiet] [PAGE|FOLDER ...]\n"
+        "  selvane-cli verify [--password-file FILE | --password-env VAR] [--user NAME] PAGE ...\n"
+        "  selvane-cli recover [--password-file FILE | --password-env VAR] [--user NAME] PAGE ...\n"
         "\n"
-        "Password-protects web pages in place. Each original is kept beside its page as\n"
-        "<page>.PreLock, from which \"unlock\" puts it back (and deletes the copy).\n"
-        "HTML pages (.htm, .html, .shtm, .shtml) are encrypted and open in the browser\n"
-        "with the password; .php, .asp and .aspx pages get a server-side guard.\n"
+        "Password-protects web pages. HTML pages (.htm, .html, .shtm, .shtml) are\n"
+        "encrypted and open in the browser with the password; .php, .asp and .aspx\n"
+        "pages get a server-side guard.\n"
+        "\n"
+        "By default pages are locked in place and each original is kept beside its\n"
+        "page as <page>.PreLock, from which \"unlock\" puts it back (and deletes the\n"
+        "copy). The .PreLock files hold the originals: never upload them. With\n"
+        "--output DIR the sources are only read and DIR receives the locked site.\n"
         "\n"
         "Pages come from the arguments (a folder brings its .htm, .html, .php, .asp and\n"
         ".aspx pages and those of its sub-folders), else from the project's file list,\n"
@@ -321,35 +424,67 @@ QString usageText() {
         "refused, naming each value.\n"
         "\n"
         "Options of lock:\n"
-        "  --project FILE.prj    Settings, users and pages of a saved project.\n"
+        "  --project FILE.prj    Settings, users and pages of a saved project (and its\n"
+        "                        output folder, when it locks into one).\n"
         "  --options FILE.ini    Settings from a settings file (without --project).\n"
         "                        Without both: config.ini, else default.ini, beside the\n"
         "                        program, else the built-in defaults.\n"
         "  --template FILE       The login page template (default: the one the settings\n"
         "                        choose from the installed templates).\n"
-        "  --password-file FILE  Lock with one password: the first line of FILE. Passwords\n"
-        "                        are never taken from the command line, where other users\n"
-        "                        could see them.\n"
-        "  --if-locked CHOICE    What to do with a page that is locked already:\n"
+        "  --password-file FILE  Lock with one password: the first line of FILE.\n"
+        "  --password-env VAR    Lock with one password: the value of the environment\n"
+        "                        variable VAR.\n"
+        "                        Without a password source, --users, --project or\n"
+        "                        --options, the password is asked twice on the terminal\n"
+        "                        (without echo). Passwords are never taken from the\n"
+        "                        command line, where other users could see them.\n"
+        "  --users FILE.csv      Lock for a list of users: one \"user\",\"password\" line\n"
+        "                        each, as the wizard saves them.\n"
+        "  --output DIR          Lock into DIR: the sources are not written, DIR gets the\n"
+        "                        locked pages at the same relative paths and every other\n"
+        "                        file of the source folders (.PreLock files, links and\n"
+        "                        .git, .svn, .hg folders excepted); no .PreLock files are\n"
+        "                        made. Files in DIR that do not come from the sources are\n"
+        "                        left alone; a file whose content is unchanged is not\n"
+        "                        written again. DIR must lie outside the sources.\n"
+        "  --pages-only          With --output: copy nothing but the locked pages.\n"
+        "  --if-locked ask|skip|relock|stop\n"
+        "                        What to do with a page that is locked already:\n"
         "                        ask (default on a terminal), skip (default otherwise),\n"
-        "                        relock (restore it from its backup and lock it again),\n"
-        "                        stop (end the job at the first locked HTML page).\n"
+        "                        relock (lock it again from its backup), stop (end the\n"
+        "                        job at the first locked HTML page).\n"
         "  --no-backup           Do not keep .PreLock copies of HTML pages (server pages\n"
         "                        always keep theirs).\n"
         "  --strong              Strong encryption (AES-256) whatever the settings say.\n"
         "                        The site's salt is drawn when there is none yet and\n"
         "                        kept in the project or options file.\n"
+        "  --quiet               Errors only: no list of pages, no count.\n"
+        "\n"
+        "Options of unlock:\n"
+        "  --project FILE.prj    The pages of a saved project.\n"
+        "  --quiet               Errors only.\n"
+        "\n"
+        "Options of verify:\n"
+        "  --password-file FILE  The password: the first line of FILE.\n"
+        "  --password-env VAR    The password: the value of the variable VAR.\n"
+        "                        Without both, it is asked on the terminal.\n"
+        "  --user NAME           The user, for pages locked for a list of users.\n"
+        "  --quiet               Errors only.\n"
+        "                        verify checks that each locked page opens with the\n"
+        "                        password, as a browser or the server guard would.\n"
         "\n"
         "recover writes the original bytes of pages locked with strong encryption back\n"
-        "over them, from the page alone and a password (the first line of FILE) and, for\n"
-        "pages of users, the user name: no backup copy is needed. Pages locked in the\n"
-        "compatible mode cannot be recovered this way; un-lock them from their backups.\n"
+        "over them, from the page alone and a password (taken as verify takes it) and,\n"
+        "for pages of users, the user name: no backup copy is needed. Pages locked in\n"
+        "the compatible mode cannot be recovered this way; un-lock them from their\n"
+        "backups.\n"
         "\n"
-        "Output: one line per page done, then the count. Errors go to standard error,\n"
-        "with a line \"PAGE: reason\" for every page not done.\n"
-        "Exit status: 0 when every page was done, 1 when some page named was not, 2 for\n"
-        "bad usage, no pages, a job refused as above, or settings, project or password\n"
-        "files that cannot be read or used.\n"
+        "Output: one line per page done, then the count; on a terminal, a progress line\n"
+        "on standard error while a job runs. Errors go to standard error, with a line\n"
+        "\"PAGE: reason\" for every page not locked.\n"
+        "Exit status: 0 when every page was done (verify: every page opens), 1 when\n"
+        "some page named was not, 2 for bad usage, no pages, a job refused as above, or\n"
+        "settings, project, user or password files that cannot be read or used.\n"
         "\n"
         "  -h, --help            Show this help.\n"
         "  --version             Show the version.\n");
@@ -372,7 +507,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         streams.out.flush();
         return kExitDone;
     }
-    if (command != u"lock" && command != u"unlock" && command != u"recover") {
+    if (command != u"lock" && command != u"unlock" && command != u"verify" && command != u"recover") {
         streams.err << "Unknown command: " << command << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
@@ -388,7 +523,8 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         streams.err.flush();
         return kExitUsage;
     }
-    if (command == u"recover") return runRecover(*options, streams);
+    if (command == u"recover") return runRecover(*options, streams, context);
+    if (command == u"verify") return runVerify(*options, streams, context);
     return command == u"lock" ? runLock(*options, streams, context)
                               : runUnlock(*options, streams, context);
 }

@@ -3,7 +3,11 @@
 #include "base/InstallFolder.h"
 #include "cli/CliStreams.h"
 
+#include <QByteArray>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace selvane::cli {
 
@@ -15,6 +19,11 @@ inline constexpr int kExitUsage = 2;    // bad usage, or settings that cannot be
 struct CliContext {
     InstallFolder installFolder;
     bool inputIsTerminal = false;
+    // Standard error is a terminal: long jobs show a progress line there.
+    bool errorIsTerminal = false;
+    // Asks for a secret on the terminal without showing what is typed; nothing
+    // at the end of input. Unset where there is no terminal to ask on.
+    std::function<std::optional<QByteArray>(const QString& prompt)> readSecret;
 };
 
 // Runs one command line (without the program name) and returns the exit code.

@@ -9,6 +9,15 @@ QString terminalText(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A file name as the progress line shows it: control characters, which would
+// move the cursor or change the terminal, are shown as "?".
+QString printableName(QString name) {
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control) c = u'?';
+    }
+    return name;
+}
+
 }  // namespace
 
 CliInteraction::CliInteraction(CliStreams streams, IfLocked ifLocked)
@@ -17,7 +26,9 @@ CliInteraction::CliInteraction(CliStreams streams, IfLocked ifLocked)
 Reply CliInteraction::message(MessageIcon icon, const QString& title, const QString& text,
                               MessageButtons buttons) {
     (void)title;
+    clearProgressLine();
     if (icon == MessageIcon::Information) {
+        if (m_quiet) return buttons == MessageButtons::Ok ? Reply::Ok : Reply::No;
         m_streams.out << terminalText(text) << '\n';
         m_streams.out.flush();
     } else {
@@ -49,6 +60,7 @@ LockedBeforeReply CliInteraction::askLockedBefore(const QString& pagePath) {
 }
 
 IfLocked CliInteraction::askOnTerminal(const QString& pagePath) {
+    clearProgressLine();
     while (true) {
         m_streams.err << "This file has been locked before:\n"
                       << pagePath << "\n"
@@ -74,6 +86,7 @@ IfLocked CliInteraction::askOnTerminal(const QString& pagePath) {
 
 RestoreErrorReply CliInteraction::reportRestoreError(const QString& errorText) {
     ++m_errors;
+    clearProgressLine();
     m_streams.err << terminalText(errorText) << '\n';
     m_streams.err.flush();
     return RestoreErrorReply{false, false};
@@ -81,8 +94,36 @@ RestoreErrorReply CliInteraction::reportRestoreError(const QString& errorText) {
 
 void CliInteraction::pageDone(const QString& pagePath) {
     m_done.insert(pagePath);
+    if (m_quiet) return;
+    clearProgressLine();
     m_streams.out << pagePath << '\n';
     m_streams.out.flush();
+}
+
+void CliInteraction::progressBegin(int minimum, int maximum) {
+    m_progressTotal = maximum - minimum;
+}
+
+void CliInteraction::progressPage(int index, const QString& pagePath) {
+    if (!m_progressLine || m_quiet) return;
+    const qsizetype slash = pagePath.lastIndexOf(u'/');
+    m_streams.err << "\r\x1b[K" << "Page " << index + 1 << " of " << m_progressTotal << ": "
+                  << printableName(pagePath.mid(slash + 1));
+    m_streams.err.flush();
+    m_progressShown = true;
+}
+
+void CliInteraction::progressEnd() {
+    clearProgressLine();
+}
+
+// The progress line is taken away before anything else is written, so it
+// never runs into a message or the list of pages.
+void CliInteraction::clearProgressLine() {
+    if (!m_progressShown) return;
+    m_streams.err << "\r\x1b[K";
+    m_streams.err.flush();
+    m_progressShown = false;
 }
 
 }  // namespace selvane::cli

@@ -23,6 +23,15 @@ public:
     LockedBeforeReply askLockedBefore(const QString& pagePath) override;
     RestoreErrorReply reportRestoreError(const QString& errorText) override;
     void pageDone(const QString& pagePath) override;
+    void progressBegin(int minimum, int maximum) override;
+    void progressPage(int index, const QString& pagePath) override;
+    void progressEnd() override;
+
+    // Errors only: no page lines, no count, no notes.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    // A line on standard error that says which page a long job is at; only
+    // where standard error is a terminal.
+    void setProgressLine(bool shown) { m_progressLine = shown; }
 
     int errorCount() const { return m_errors; }
 
@@ -34,12 +43,17 @@ public:
 
 private:
     IfLocked askOnTerminal(const QString& pagePath);
+    void clearProgressLine();
 
     CliStreams m_streams;
     IfLocked m_ifLocked;
     int m_errors = 0;
     QHash<QString, IfLocked> m_answers;
     QSet<QString> m_done;
+    bool m_quiet = false;
+    bool m_progressLine = false;
+    bool m_progressShown = false;
+    int m_progressTotal = 0;
 };
 
 }  // namespace selvane::cli

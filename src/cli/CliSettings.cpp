@@ -43,6 +43,7 @@ Result<CliSettings> loadCliSettings(const SettingsSources& sources, const Instal
         ProjectLists lists = readProjectLists(ini, QFileInfo(path).absolutePath());
         loaded.users = std::move(lists.users);
         loaded.projectFiles = std::move(lists.files);
+        loaded.target = readLockTarget(ini);
     }
     return loaded;
 }

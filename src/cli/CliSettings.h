@@ -5,6 +5,7 @@
 #include "lists/TUserList.h"
 #include "store/OptionSettings.h"
 #include "store/OptionsStore.h"
+#include "store/ProjectFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ struct CliSettings {
     OptionSettings options;
     UserChainList users;
     QStringList projectFiles;
+    // A project's choice of where the Lock button puts the locked pages.
+    LockTarget target;
 };
 
 // Which file the settings come from: the project, else the options file, else

@@ -1,4 +1,5 @@
 #include "cli/CliApp.h"
+#include "cli/TerminalSecret.h"
 
 #include <QCoreApplication>
 
@@ -12,7 +13,8 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const selvane::cli::CliContext context{selvane::InstallFolder::ofApplication(),
-                                           isatty(STDIN_FILENO) != 0};
+    selvane::cli::CliContext context{selvane::InstallFolder::ofApplication(),
+                                     isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0, {}};
+    if (context.inputIsTerminal) context.readSecret = selvane::cli::readSecretFromTerminal;
     return selvane::cli::runCommandLine(arguments, {in, out, err}, context);
 }

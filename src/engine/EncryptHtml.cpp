@@ -364,6 +364,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         reportNotLocked(interaction, request.pagePath, QStringLiteral("Strong encryption needs the job's keys."));
         return false;
     }
+    const bool intoOutput = !request.outputPath.isEmpty();
 
     FileFault fault = FileFault::None;
     Result<FileSnapshot> read = ReadPageToLock(request.pagePath, &fault);
@@ -387,6 +388,22 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     }
     const QString pagePath = lockSource.pagePath;
     const std::optional<PageText> page = pageText;
+    // Where the locked page is written: over the page, or into the output
+    // folder, where the page's sources are only read.
+    const QString targetPath = intoOutput ? request.outputPath : pagePath;
+    std::optional<FileSnapshot> target = lockSource.page;
+    if (intoOutput) {
+        FileFault targetFault = FileFault::None;
+        Result<FileSnapshot> existing = readFileSnapshot(targetPath, &targetFault);
+        if (existing) {
+            target = std::move(existing).value();
+        } else if (targetFault == FileFault::Missing) {
+            target.reset();
+        } else {
+            reportNotLocked(interaction, targetPath, existing.errorMessage());
+            return false;
+        }
+    }
 
     struct ContentFile {
         QString path;
@@ -398,7 +415,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         // Strong pages carry the page's bytes as they were read, byte for byte.
         const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
         const Result<StrongLockedFiles> files = BuildStrongLockedFiles(
-            settings, *request.strongKeys, pagePath, lockSource.source.bytes,
+            settings, *request.strongKeys, targetPath, lockSource.source.bytes,
             templateBytes ? *templateBytes : QByteArray(), request.lockMode, request.protectionType);
         if (!files) {
             reportNotLocked(interaction, pagePath, files.errorMessage());
@@ -418,7 +435,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         bool utf8Content = !page->utf8.isEmpty();
         QByteArray content = utf8Content ? page->utf8 : page->text;
         if (UsesStandaloneLogin(settings, pagePath)) {
-            const QFileInfo pageInfo(pagePath);
+            const QFileInfo pageInfo(targetPath);
             const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
             contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
                                       ContentFileText(lockSource.source.bytes, pageInfo.fileName())};
@@ -480,19 +497,22 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         lockedPage = AssembleLockedPage(templateText, parts, settings, request.lockMode);
     }
 
-    if (lockSource.page && isReadOnly(pagePath, *lockSource.page)) {
-        interaction.notify(MessageIcon::Error, cantLockMessage(pagePath));
+    if (target && isReadOnly(targetPath, *target)) {
+        interaction.notify(MessageIcon::Error, cantLockMessage(targetPath));
         return false;
     }
+    // An output page that holds these bytes already stays as it is, so a
+    // second run changes only the pages whose text changed.
+    if (intoOutput && !contentFile && target && target->bytes == lockedPage) return true;
 
     LockedPagePlan plan;
-    plan.pagePath = pagePath;
-    plan.page = lockSource.page;
+    plan.pagePath = targetPath;
+    plan.page = target;
     plan.lockedPage = lockedPage;
     plan.backupPath = BackupPathOf(pagePath);
     // A page locked again from its own backup keeps that backup as it is.
     const bool backupHoldsSource = lockSource.fromBackup && lockSource.backupPath == plan.backupPath;
-    if (request.MakeBackup && !backupHoldsSource) plan.backup = lockSource.source.bytes;
+    if (request.MakeBackup && !backupHoldsSource && !intoOutput) plan.backup = lockSource.source.bytes;
     if (contentFile) {
         plan.contentFilePath = contentFile->path;
         plan.contentFile = contentFile->bytes;
@@ -501,7 +521,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // locked holds other bytes than the page: un-locking would bring them back
     // over newer work, so it goes once the page is locked.
     std::optional<FileStamp> staleBackup;
-    if (!request.MakeBackup && !lockSource.fromBackup) {
+    if (!request.MakeBackup && !lockSource.fromBackup && !intoOutput) {
         const Result<FileSnapshot> older = readFileSnapshot(plan.backupPath);
         if (older && older->bytes != lockSource.source.bytes) staleBackup = older->stamp;
     }
@@ -510,7 +530,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         if (failure->pageChanged) {
             reportNotLocked(interaction, pagePath, failure->reason);
         } else {
-            interaction.notify(MessageIcon::Error, cantLockMessage(pagePath) + QStringLiteral("\r\n\r\n") +
+            interaction.notify(MessageIcon::Error, cantLockMessage(targetPath) + QStringLiteral("\r\n\r\n") +
                                                        failure->reason);
         }
         return false;
@@ -522,8 +542,12 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
                                .arg(plan.backupPath));
     }
     // A page locked again replaces the content file of its earlier lock, which
-    // would otherwise stay on the server as an unprotected copy.
-    if (contentFile || lockedBefore) {
+    // would otherwise stay on the server as an unprotected copy. In an output
+    // folder the content files of earlier runs are nobody's originals: the page
+    // now leads to its new one (or to none), and the old ones go.
+    if (intoOutput) {
+        RemoveEarlierContentFiles(targetPath, contentFile ? contentFile->path : QString());
+    } else if (contentFile || lockedBefore) {
         RemoveEarlierContentFiles(pagePath, contentFile ? contentFile->path : QString());
     }
     return true;

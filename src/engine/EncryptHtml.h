@@ -25,6 +25,10 @@ struct HtmlPageRequest {
     // Strong mode: the keys the job derived; the page is then written in the
     // strong format, from its bytes as they lie on disk.
     const StrongKeyring* strongKeys = nullptr;
+    // Where the locked page goes when the job locks into an output folder;
+    // empty: in place. The page is then only read, no backup is written, and a
+    // stand-alone content file goes beside the output page.
+    QString outputPath;
 };
 
 // Locks one static HTML page in place: the page shows the login form of the

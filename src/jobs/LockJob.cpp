@@ -33,6 +33,42 @@ PageProtector protectorFor(const QString& pagePath) {
     return PageProtector::Html;
 }
 
+QString BackupUploadWarning() {
+    return QStringLiteral(
+        "Note: the .PreLock files beside the pages hold their originals; do not upload them "
+        "to the web server. To keep them out of the site, lock into a separate folder "
+        "(\"Lock into folder\" in the last step, or selvane-cli lock --output DIR).");
+}
+
+namespace {
+
+// Whether a page locked in place got a backup beside it: server pages always
+// do, HTML pages when backups are asked for.
+bool leftBackup(const QString& path, const LockSettings& settings) {
+    return protectorFor(path) != PageProtector::Html || settings.MakeBackup;
+}
+
+void copyOtherFiles(const OutputPlan& plan, LockJobResult& result, UserInteraction& ui) {
+    for (const FileCopy& copy : plan.copies) {
+        const Result<CopyOutcome> done = CopyIntoOutput(plan.outputFolder, copy);
+        if (!done) {
+            ++result.copyFailures;
+            ui.notify(MessageIcon::Error, QStringLiteral("Can't copy %1 into the output folder. \r\n\r\n%2")
+                                              .arg(copy.source, done.errorMessage()));
+        } else if (*done == CopyOutcome::Copied) {
+            ++result.copied;
+        } else {
+            ++result.unchanged;
+        }
+    }
+    for (const QString& link : plan.skippedLinks) {
+        ui.notify(MessageIcon::Warning,
+                  QStringLiteral("Not copied, since it is a link: %1").arg(link));
+    }
+}
+
+}  // namespace
+
 Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui) {
     const JobGuard guard;
     if (!guard.acquired()) {
@@ -107,18 +143,28 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         // the page a second time, with no way back.
         if (IsStandaloneContentFile(path)) continue;
         ui.progressPage(i, path);
+        QString outputPath;
+        if (request.output) {
+            outputPath = request.output->pageTargets.value(i);
+            const Result<void> folder = MakeTargetFolder(request.output->outputFolder, outputPath);
+            if (!folder) {
+                ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path +
+                                                  QStringLiteral(". \r\n\r\n") + folder.errorMessage());
+                continue;
+            }
+        }
         bool locked = false;
         switch (protectorFor(path)) {
             case PageProtector::Php: {
                 const StrongPhpCredentials* strong = isStrong(settings) ? strongCredentials() : nullptr;
                 if (isStrong(settings) && strong == nullptr) break;
-                locked = ProtectServerPage(path, job.lockedBefore, true, settings, ui, strong);
+                locked = ProtectServerPage(path, job.lockedBefore, true, settings, ui, strong, outputPath);
                 break;
             }
             case PageProtector::Asp:
                 // Classic ASP has no password API: ASP pages keep the compatible
                 // guard, and a strong job says so for each of them.
-                locked = ProtectServerPage(path, job.lockedBefore, false, settings, ui);
+                locked = ProtectServerPage(path, job.lockedBefore, false, settings, ui, nullptr, outputPath);
                 if (locked && isStrong(settings)) result.compatibleGuardPages.append(path);
                 break;
             case PageProtector::Html: {
@@ -130,13 +176,16 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 page.TemplatePath = settings.TemplatePath;
                 page.MakeBackup = settings.MakeBackup;
                 page.strongKeys = strongKeys ? &*strongKeys : nullptr;
+                page.outputPath = outputPath;
                 locked = EncryptHtmlFile(settings, page, job, ui);
                 break;
             }
         }
         if (locked) {
-            result.rows.append(lockedFileRowFor(path));
-            ui.pageDone(path);
+            const QString written = request.output ? outputPath : path;
+            if (!request.output && leftBackup(path, settings)) ++result.backupsWritten;
+            result.rows.append(lockedFileRowFor(written));
+            ui.pageDone(written);
             ui.progressPosition(i);
             ++result.count;
         } else if (job.cancelled) {
@@ -144,15 +193,23 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
             break;
         }
     }
+    if (request.output && !result.cancelled) copyOtherFiles(*request.output, result, ui);
     ui.progressEnd();
-    QString summary = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
+    QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
+    if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
+        closing = QStringLiteral("%1 other file(s) copied, %2 unchanged.\r\n")
+                      .arg(result.copied)
+                      .arg(result.unchanged) +
+                  closing;
+    }
     if (!result.compatibleGuardPages.isEmpty()) {
-        summary += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
+        closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
         for (const QString& page : result.compatibleGuardPages) {
-            summary += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
+            closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
         }
     }
-    ui.notify(MessageIcon::Information, summary);
+    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
+    ui.notify(MessageIcon::Information, closing);
     return result;
 }
 

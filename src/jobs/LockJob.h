@@ -4,10 +4,12 @@
 #include "base/UserInteraction.h"
 #include "engine/LockSettings.h"
 #include "jobs/LockedFileRow.h"
+#include "jobs/OutputFolder.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace selvane {
 
@@ -19,6 +21,10 @@ struct LockJobRequest {
     QStringList files;  // full paths in the file list's order
     // Draws the master password of a multi-user job; tests may replace it.
     std::function<QByteArray()> drawMasterPassword;
+    // Locking into an output folder (PlanOutputFolder): where each page of
+    // `files` goes, and the other files copied beside them. Without a plan the
+    // pages are locked in place.
+    std::optional<OutputPlan> output = std::nullopt;
 };
 
 struct LockJobResult {
@@ -32,10 +38,20 @@ struct LockJobResult {
     QByteArray strongSalt;
     // Strong jobs: the ASP pages, which kept the compatible guard.
     QStringList compatibleGuardPages;
+    // Locking in place: pages whose original now lies beside them in a backup.
+    int backupsWritten = 0;
+    // Locking into an output folder: other files copied, and those that were
+    // there already with the same bytes.
+    int copied = 0;
+    int unchanged = 0;
+    int copyFailures = 0;
 };
 
 // How the output of a strong job names an ASP page.
 inline constexpr char kCompatibleAspNote[] = "compatible guard (ASP)";
+
+// Said once at the end of a job that left backups beside the pages.
+QString BackupUploadWarning();
 
 // The password the pages of a single-password job are locked with: trimmed, and
 // lower-cased when passwords ignore case.
@@ -46,9 +62,12 @@ enum class PageProtector { Html, Php, Asp };
 PageProtector protectorFor(const QString& pagePath);
 
 // Protects every page of the list with the protector its extension asks for,
-// reports progress, and ends with "N file(s) have been protected.". Stops
-// between two pages when the user asks it to. Fails only when another job is
-// running. Runs on any thread: it reaches the user only through the interaction.
+// reports progress, and ends with "N file(s) have been protected." (followed,
+// when backups were written, by the warning that they must not be uploaded).
+// Into an output folder, the other files are copied after the pages and each
+// page that was not locked stays out of the folder. Stops between two pages
+// when the user asks it to. Fails only when another job is running. Runs on any
+// thread: it reaches the user only through the interaction.
 Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui);
 
 }  // namespace selvane

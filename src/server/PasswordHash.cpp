@@ -2,6 +2,7 @@
 
 #include <argon2.h>
 #include <crypt.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -85,6 +86,18 @@ Result<QByteArray> BcryptWithSetting(const QByteArray& password, const QByteArra
     const char* hashed = crypt_r(password.constData(), setting.constData(), data.get());
     if (hashed == nullptr || hashed[0] != '$') return Error{QStringLiteral("bcrypt hashing failed.")};
     return QByteArray(hashed);
+}
+
+bool PasswordMatchesHash(const QByteArray& password, const QByteArray& hash) {
+    if (password.contains('\0')) return false;
+    if (hash.startsWith("$argon2id$")) {
+        return argon2id_verify(hash.constData(), password.constData(), static_cast<std::size_t>(password.size())) ==
+               ARGON2_OK;
+    }
+    if (!hash.startsWith("$2y$")) return false;
+    const Result<QByteArray> again = BcryptWithSetting(password, hash);
+    return again && again->size() == hash.size() &&
+           CRYPTO_memcmp(again->constData(), hash.constData(), static_cast<std::size_t>(hash.size())) == 0;
 }
 
 Result<QByteArray> MakePasswordHash(const QByteArray& password, const PhpHashParams& params) {

@@ -40,6 +40,10 @@ Result<QByteArray> MakePasswordHash(const QByteArray& password, const PhpHashPar
 Result<QByteArray> MakeBcryptSetting(int cost);
 Result<QByteArray> BcryptWithSetting(const QByteArray& password, const QByteArray& setting);
 
+// Whether a password matches a bcrypt ("$2y$") or Argon2id ("$argon2id$")
+// hash, as PHP's password_verify decides it.
+bool PasswordMatchesHash(const QByteArray& password, const QByteArray& hash);
+
 // Bytes from OpenSSL's secure generator.
 Result<QByteArray> SecureRandomBytes(int count);
 

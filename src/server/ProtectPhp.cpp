@@ -453,7 +453,8 @@ Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bo
 
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
                        const LockSettings& settings, UserInteraction& interaction,
-                       const StrongPhpCredentials* strong) {
+                       const StrongPhpCredentials* strong, const QString& outputPath) {
+    const bool intoOutput = !outputPath.isEmpty();
     PROTECT_OPTIONS options = FillProtectOptions(settings);
     const QString backupPath = BackupPathOf(path);
     // The guard hashes what its login page posts: the passwords in that form.
@@ -536,6 +537,24 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
     // Server pages always keep a backup; one they were protected again from
     // stays as it is.
     if (!fromBackup) plan.backup = source;
+    if (intoOutput) {
+        // The source is only read: the guarded page goes to the output path,
+        // without a backup, and an unchanged one is left as it is.
+        plan.pagePath = outputPath;
+        plan.backup.reset();
+        FileFault targetFault = FileFault::None;
+        Result<FileSnapshot> existing = readFileSnapshot(outputPath, &targetFault);
+        if (existing) {
+            if (existing->bytes == plan.lockedPage) return true;
+            plan.page = std::move(existing).value();
+        } else if (targetFault == FileFault::Missing) {
+            plan.page.reset();
+        } else {
+            ShowError(interaction, QStringLiteral("Can't lock file ") + outputPath +
+                                       QStringLiteral(". \r\n\r\n") + existing.errorMessage());
+            return false;
+        }
+    }
 
     const std::optional<CommitFailure> failure = CommitLockedPage(plan);
     if (!failure) return true;

@@ -21,9 +21,13 @@ namespace selvane {
 // standing choice, asking through the interaction when it is Ask. With strong
 // credentials a ".php" page gets the strong guard; ASP pages always get the
 // compatible one.
+//
+// With an output path the page is only read: the guarded page goes to the
+// output path, no backup is written, and a page protected before is guarded
+// again from its backup's bytes.
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
                        const LockSettings& settings, UserInteraction& interaction,
-                       const StrongPhpCredentials* strong = nullptr);
+                       const StrongPhpCredentials* strong = nullptr, const QString& outputPath = {});
 
 // The guard put in front of ".php" pages, placeholders unfilled, CR LF line ends.
 QByteArray PhpGuardText();

@@ -79,10 +79,26 @@ std::optional<TUserList> parseProjectUserValue(QByteArray value) {
     return user;
 }
 
+void writeLockTarget(IniFile& ini, const LockTarget& target) {
+    // A project that locks in place, as every project did before, keeps its text.
+    if (!target.intoFolder && target.folder.isEmpty()) return;
+    ini.writeBool(kOptionsSection, "LockIntoFolder", target.intoFolder);
+    ini.writeString(kOptionsSection, "OutputFolder", QFile::encodeName(target.folder));
+}
+
+LockTarget readLockTarget(const IniFile& ini) {
+    LockTarget target;
+    target.intoFolder = ini.readBool(kOptionsSection, "LockIntoFolder", false);
+    target.folder = QFile::decodeName(ini.readString(kOptionsSection, "OutputFolder", {}));
+    if (target.folder.isEmpty()) target.intoFolder = false;
+    return target;
+}
+
 IniFile projectIni(const OptionSettings& options, const QStringList& files,
-                   const UserChainList& users) {
+                   const UserChainList& users, const LockTarget& target) {
     IniFile ini;
     writeOptions(ini, options);
+    writeLockTarget(ini, target);
     for (qsizetype n = 0; n < files.size(); ++n) {
         ini.writeString(kFileListSection, "FILE" + QByteArray::number(n), QFile::encodeName(files[n]));
     }
@@ -93,8 +109,8 @@ IniFile projectIni(const OptionSettings& options, const QStringList& files,
 }
 
 Result<void> SaveProject(const QString& path, const OptionSettings& options, const FileList& files,
-                         const UserList& users) {
-    return writeFileAtomically(path, projectIni(options, files.paths(), users.users()).serialize());
+                         const UserList& users, const LockTarget& target) {
+    return writeFileAtomically(path, projectIni(options, files.paths(), users.users(), target).serialize());
 }
 
 ProjectLists readProjectLists(const IniFile& ini, const QString& projectFolder) {
@@ -114,13 +130,20 @@ ProjectLists readProjectLists(const IniFile& ini, const QString& projectFolder) 
 }
 
 bool LoadProject(const QString& path, OptionSettings& options, FileList& files, UserList& users,
-                 const InstallFolder& installFolder, UserInteraction& ui, TemplateCounts counts) {
+                 const InstallFolder& installFolder, UserInteraction& ui, TemplateCounts counts,
+                 LockTarget* target) {
     const bool loaded = !path.isEmpty() && loadOptions(path, options, installFolder, ui, counts);
     ProjectLists lists;
+    LockTarget lockTarget;
     if (loaded) {
         const Result<QByteArray> bytes = readTextFile(path);
-        if (bytes) lists = readProjectLists(IniFile::parse(*bytes), QFileInfo(path).absolutePath());
+        if (bytes) {
+            const IniFile ini = IniFile::parse(*bytes);
+            lists = readProjectLists(ini, QFileInfo(path).absolutePath());
+            lockTarget = readLockTarget(ini);
+        }
     }
+    if (target) *target = lockTarget;
     files.clear();
     files.addAll(lists.files);
     files.refresh();

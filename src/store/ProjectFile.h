@@ -32,14 +32,28 @@ QByteArray projectUserValue(const TUserList& user);
 // characters becomes empty, a longer one loses its first and last character.
 std::optional<TUserList> parseProjectUserValue(QByteArray value);
 
-// The project text: [SELVANE] with the options, then [FILELIST] with FILE<n>
-// and [USERLIST] with USER<n>, each section only when it has entries.
+// Where a project's pages are locked: in place (with backups beside them), or
+// into an output folder. Kept in [SELVANE] after the options as LockIntoFolder
+// and OutputFolder; a project without them locks in place.
+struct LockTarget {
+    bool intoFolder = false;
+    QString folder;
+
+    friend bool operator==(const LockTarget&, const LockTarget&) = default;
+};
+
+void writeLockTarget(IniFile& ini, const LockTarget& target);
+LockTarget readLockTarget(const IniFile& ini);
+
+// The project text: [SELVANE] with the options (and the lock target), then
+// [FILELIST] with FILE<n> and [USERLIST] with USER<n>, each section only when
+// it has entries.
 IniFile projectIni(const OptionSettings& options, const QStringList& files,
-                   const UserChainList& users);
+                   const UserChainList& users, const LockTarget& target = {});
 
 // Writes a project file in one piece.
 Result<void> SaveProject(const QString& path, const OptionSettings& options, const FileList& files,
-                         const UserList& users);
+                         const UserList& users, const LockTarget& target = {});
 
 // The files and users of a project, in the order the file holds them. A
 // relative file path is taken from the project's folder (when it is given);
@@ -56,6 +70,6 @@ ProjectLists readProjectLists(const IniFile& ini, const QString& projectFolder =
 // read.
 bool LoadProject(const QString& path, OptionSettings& options, FileList& files, UserList& users,
                  const InstallFolder& installFolder, UserInteraction& ui,
-                 TemplateCounts counts = {});
+                 TemplateCounts counts = {}, LockTarget* target = nullptr);
 
 }  // namespace selvane

@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +21,22 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Last Step"), LblStep5Content, QStringLiteral("LblStep5Content"),
         QStringLiteral("Click \"Lock\" button to password protect html files, the locked files "
                        "will be listed in the file list."));
+
+    RdoLockInPlace =
+        new QRadioButton(QStringLiteral("Lock in place (keep backups beside the pages)"), this);
+    RdoLockInPlace->setObjectName(QStringLiteral("RdoLockInPlace"));
+    RdoLockInPlace->setChecked(true);
+    RdoLockIntoFolder = new QRadioButton(QStringLiteral("Lock into folder:"), this);
+    RdoLockIntoFolder->setObjectName(QStringLiteral("RdoLockIntoFolder"));
+    EdtOutputFolder = new QLineEdit(this);
+    EdtOutputFolder->setObjectName(QStringLiteral("EdtOutputFolder"));
+    EdtOutputFolder->setToolTip(QStringLiteral(
+        "The pages are read, never written; this folder gets the locked pages and every other "
+        "file of their folders, ready to upload"));
+    BtnOutputFolder = new QToolButton(this);
+    BtnOutputFolder->setObjectName(QStringLiteral("BtnOutputFolder"));
+    BtnOutputFolder->setText(QStringLiteral("..."));
+    BtnOutputFolder->setToolTip(QStringLiteral("Choose the folder to lock into"));
 
     BtnCreate = new QPushButton(QStringLiteral("Lock"), this);
     BtnCreate->setObjectName(QStringLiteral("BtnCreate"));
@@ -83,6 +101,12 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
     viewRow->addWidget(TbnRestore);
     viewRow->addWidget(TbnRestoreAll);
 
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(RdoLockIntoFolder);
+    folderRow->addWidget(EdtOutputFolder, 1);
+    folderRow->addWidget(BtnOutputFolder);
+    body->addWidget(RdoLockInPlace);
+    body->addLayout(folderRow);
     body->addLayout(buttonRow);
     LockedViewArea = new QVBoxLayout;
     LockedViewArea->addWidget(LvwFileShow, 1);
@@ -109,6 +133,10 @@ void FinishStep::showLockPath(bool lockPath) {
     }
     TbnRestore->setEnabled(lockPath);
     TbnRestoreAll->setEnabled(lockPath);
+    for (QWidget* target : std::initializer_list<QWidget*>{RdoLockInPlace, RdoLockIntoFolder,
+                                                            EdtOutputFolder, BtnOutputFolder}) {
+        target->setVisible(lockPath);
+    }
     MILockedRestore->setVisible(lockPath);
     MILockedRestoreallfiles->setVisible(lockPath);
 }

@@ -4,6 +4,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QRadioButton;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
@@ -24,6 +26,12 @@ public:
 
     QLabel* LblStep5Logo;
     QLabel* LblStep5Content;
+    // Where the Lock button writes: in place with backups, or into a folder
+    // that goes onto the web server as it stands (lock path only).
+    QRadioButton* RdoLockInPlace;
+    QRadioButton* RdoLockIntoFolder;
+    QLineEdit* EdtOutputFolder;
+    QToolButton* BtnOutputFolder;
     QPushButton* BtnCreate;
     QLabel* LblLockedView;
     QToolButton* TbnShow;

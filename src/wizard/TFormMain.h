@@ -4,6 +4,7 @@
 #include "jobs/LockedFileRow.h"
 #include "store/UserConfig.h"
 #include "wizard/JobRunner.h"
+#include "store/ProjectFile.h"
 #include "wizard/HelpPages.h"
 
 #include <QMainWindow>
@@ -127,6 +128,12 @@ public:
     // The progress window of the running job, if any.
     TFormProgressBar* progressWindow() const;
 
+    // Where the Lock button puts the locked pages; saved with the project.
+    const LockTarget& lockTarget() const { return m_lockTarget; }
+    // Shows a target loaded with a project (or the default of a new one)
+    // without marking the project modified.
+    void setLockTarget(const LockTarget& target);
+
 Q_SIGNALS:
     // A job started from the window has ended and its rows are shown.
     void jobFinished();
@@ -165,6 +172,8 @@ public Q_SLOTS:
     void MILockedRestoreClick();
     void MILockedRestoreallfilesClick();
     void LvwFileShowContextPopup(const QPoint& position);
+    void RdoLockTargetClick();
+    void BtnOutputFolderClick();
 
     // Project menu
     void MINewProjectClick();
@@ -244,6 +253,7 @@ private:
     JobRunner* m_jobs = nullptr;
     QPointer<TFormProgressBar> m_progress;
     bool m_closeAfterJob = false;
+    LockTarget m_lockTarget;
 };
 
 }  // namespace selvane

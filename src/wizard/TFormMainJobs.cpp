@@ -5,10 +5,12 @@
 #include "jobs/JobGuard.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
+#include "jobs/OutputFolder.h"
 #include "jobs/UnlockJob.h"
 #include "lists/FileList.h"
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
+#include "store/ProjectState.h"
 #include "store/TemplateIni.h"
 #include "wizard/FileShell.h"
 #include "wizard/FilesStep.h"
@@ -21,6 +23,9 @@
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -116,6 +121,35 @@ void TFormMain::connectLockedView() {
             [this] { MILockedOpenClick(); });
     connect(step->LvwFileShow, &QWidget::customContextMenuRequested, this,
             &TFormMain::LvwFileShowContextPopup);
+    connect(step->RdoLockInPlace, &QRadioButton::clicked, this, &TFormMain::RdoLockTargetClick);
+    connect(step->RdoLockIntoFolder, &QRadioButton::clicked, this, &TFormMain::RdoLockTargetClick);
+    connect(step->EdtOutputFolder, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_lockTarget.folder = text.trimmed();
+        m_project->markModified();
+    });
+    connect(step->BtnOutputFolder, &QToolButton::clicked, this, &TFormMain::BtnOutputFolderClick);
+}
+
+void TFormMain::setLockTarget(const LockTarget& target) {
+    m_lockTarget = target;
+    FinishStep* step = PnlStep5;
+    step->RdoLockIntoFolder->setChecked(target.intoFolder);
+    step->RdoLockInPlace->setChecked(!target.intoFolder);
+    step->EdtOutputFolder->setText(target.folder);
+}
+
+void TFormMain::RdoLockTargetClick() {
+    const bool intoFolder = PnlStep5->RdoLockIntoFolder->isChecked();
+    if (intoFolder == m_lockTarget.intoFolder) return;
+    m_lockTarget.intoFolder = intoFolder;
+    m_project->markModified();
+}
+
+void TFormMain::BtnOutputFolderClick() {
+    const QString folder = m_ui.existingFolder(this, QStringLiteral("Lock into folder"));
+    if (folder.isEmpty()) return;
+    setLockTarget(LockTarget{true, folder});
+    m_project->markModified();
 }
 
 // While a job runs the window stays live, so everything that could start a
@@ -168,6 +202,24 @@ void TFormMain::BtnCreateClick() {
     // The job walks a copy: the list cannot change under it.
     request.files = m_files->paths();
     const auto total = static_cast<int>(request.files.size());
+    if (m_lockMode && m_lockTarget.intoFolder) {
+        if (m_lockTarget.folder.isEmpty()) {
+            m_ui.notify(MessageIcon::Warning, QStringLiteral("Please choose the folder to lock into."));
+            return;
+        }
+        // The pages' folders are the sources: their other files go along.
+        QStringList sourceFolders;
+        for (const QString& page : std::as_const(request.files)) {
+            sourceFolders.append(QFileInfo(page).absolutePath());
+        }
+        Result<OutputPlan> plan = PlanOutputFolder(
+            OutputFolderRequest{m_lockTarget.folder, sourceFolders, request.files, false});
+        if (!plan) {
+            m_ui.notify(MessageIcon::Error, plan.errorMessage());
+            return;
+        }
+        request.output = std::move(plan).value();
+    }
 
     m_lockedRows.clear();
     refreshLockedView();

@@ -70,7 +70,8 @@ void TFormMain::MISaveDefaultClick() {
 }
 
 bool TFormMain::saveProjectTo(const QString& path) {
-    const Result<void> saved = SaveProject(path, m_options->options(), *m_files, *m_users);
+    const Result<void> saved =
+        SaveProject(path, m_options->options(), *m_files, *m_users, m_lockTarget);
     if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());
     return saved.ok();
 }
@@ -78,8 +79,11 @@ bool TFormMain::saveProjectTo(const QString& path) {
 void TFormMain::loadProjectFrom(const QString& path) {
     m_project->setFile(path);
     OptionSettings loaded = m_options->options();
-    LoadProject(path, loaded, *m_files, *m_users, m_env.installFolder, m_ui, m_templates->counts());
+    LockTarget target;
+    LoadProject(path, loaded, *m_files, *m_users, m_env.installFolder, m_ui, m_templates->counts(),
+                &target);
     afterOptionsLoaded(loaded);
+    setLockTarget(target);
     m_project->setModified(false);
 }
 
@@ -98,6 +102,7 @@ void TFormMain::MINewProjectClick() {
         if (reply == Reply::Yes && saveForQuestion() != SaveOutcome::Saved) return;
     }
     m_project->setUntitled();
+    setLockTarget({});
     MILoadDefaultClick();
     m_files->clear();
     m_project->markModified();

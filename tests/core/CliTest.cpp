@@ -2,6 +2,7 @@
 #include "engine/Backup.h"
 #include "engine/LockSettings.h"
 #include "store/IniFile.h"
+#include "jobs/LockJob.h"
 
 #include "support/CliRun.h"
 #include "support/LockedContent.h"
@@ -76,8 +77,10 @@ TEST_F(CliTest, LockAndUnlockOfAFolderRoundTripEveryPage) {
 
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitDone)
         << err.toStdString();
-    EXPECT_TRUE(out.endsWith(QStringLiteral("8 file(s) have been protected.\n"))) << out.toStdString();
-    EXPECT_EQ(out.count(u'\n'), 9);
+    // The count, then the note that the backups must not be uploaded.
+    EXPECT_TRUE(out.endsWith(QStringLiteral("8 file(s) have been protected.\n\n") + BackupUploadWarning() + u'\n'))
+        << out.toStdString();
+    EXPECT_EQ(out.count(u'\n'), 11);
     for (int n = 0; n < pages.size(); ++n) {
         const QByteArray locked = TempDir::read(pages[n]);
         EXPECT_TRUE(locked.endsWith(kPageComment));

@@ -120,7 +120,7 @@ TEST_F(JobTest, RowsProgressAndCountFollowTheProtectedPages) {
     EXPECT_EQ(ui.progressMinimum, 0);
     EXPECT_EQ(ui.progressMaximum, 4);
     EXPECT_EQ(ui.progressPositions, (QList<int>{0, 2, 3}));  // ends one short of full
-    EXPECT_EQ(lastMessage(), QStringLiteral("3 file(s) have been protected."));
+    EXPECT_EQ(lastMessage(), QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
 }
 
 TEST_F(JobTest, SizeColumnCountsThousands) {

@@ -2,6 +2,7 @@
 // un-lock jobs of step 5, driven through the window.
 #include "WizardFixture.h"
 
+#include "jobs/LockJob.h"
 #include "lists/FileList.h"
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
@@ -104,7 +105,8 @@ TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     EXPECT_TRUE(window->project().isModified());
 
     lock();
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("3 file(s) have been protected."));
+    EXPECT_EQ(ui.messageTexts().constLast(),
+              QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
     QTreeWidget& view = lockedView();
     ASSERT_EQ(view.topLevelItemCount(), 3);
     EXPECT_EQ(view.headerItem()->text(0), QStringLiteral("FileName"));
@@ -221,7 +223,8 @@ TEST_F(WizardStepsTest, LockedBeforeRestoresAndRelocksAllOrCancelsTheJob) {
     EXPECT_TRUE(prefilled);
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(buttonDisabled);
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("3 file(s) have been protected."));
+    EXPECT_EQ(ui.messageTexts().constLast(),
+              QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
     EXPECT_EQ(lockedView().topLevelItemCount(), 3);
 
     // Cancel ends the job at the first page, which stays as it was.

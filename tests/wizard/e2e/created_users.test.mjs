@@ -61,7 +61,8 @@ test('the window made the users with its auto-create dialog and locked the page'
   assert.deepEqual(result.users.map(([user]) => user), ['Member0', 'Member1', 'Member2', 'Member3', 'Member4']);
   for (const [user, password] of result.users) assert.match(password, /^[0-9A-Za-z]{6}$/, user);
   assert.equal(new Set(result.users.map(([, password]) => password)).size, USER_COUNT, 'every password differs');
-  assert.equal(result.messages.at(-1), '1 file(s) have been protected.', result.messages.join(' | '));
+  assert.match(result.messages.at(-1), /^1 file\(s\) have been protected\.\r\n\r\nNote: the \.PreLock files/,
+    result.messages.join(' | '));
   assert.deepEqual(result.lockedRows, [pagePath]);
   assert.equal(result.template, path.join(root, 'wizard', 'install', 'style', 'multiusers', 'classic.htm'));
 

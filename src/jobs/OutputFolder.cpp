@@ -1,0 +1,191 @@
+#include "jobs/OutputFolder.h"
+
+#include "base/FileCompare.h"
+#include "base/FileIo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace selvane {
+
+namespace {
+
+// Version-control folders hold every earlier state of the pages in the clear.
+const QStringList kHistoryFolders{QStringLiteral(".git"), QStringLiteral(".svn"),
+                                  QStringLiteral(".hg")};
+
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The path with every link resolved, also for a path that does not exist yet:
+// its deepest existing folder is resolved and the rest appended.
+QString resolved(const QString& path) {
+    QString existing = absoluteClean(path);
+    QStringList rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing) break;
+        rest.prepend(info.fileName());
+        existing = parent;
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty()) canonical = existing;
+    for (const QString& part : std::as_const(rest)) {
+        canonical = QDir::cleanPath(canonical + QLatin1Char('/') + part);
+    }
+    return canonical;
+}
+
+bool isInside(const QString& path, const QString& folder) {
+    if (path == folder) return true;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+// The folders to copy from, each once: a folder inside another one is walked
+// with it.
+QStringList outermostFolders(QStringList folders) {
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    QStringList outermost;
+    for (const QString& folder : std::as_const(folders)) {
+        const bool covered = std::any_of(outermost.cbegin(), outermost.cend(),
+                                         [&folder](const QString& o) { return isInside(folder, o); });
+        if (!covered) outermost.append(folder);
+    }
+    return outermost;
+}
+
+void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan& plan,
+                   const QDir& base) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString path = absoluteClean(entry.filePath());
+        if (entry.isSymLink()) {
+            plan.skippedLinks.append(path);
+        } else if (entry.isDir()) {
+            if (!kHistoryFolders.contains(entry.fileName())) collectCopies(path, pages, plan, base);
+        } else if (entry.isFile() && !IsBackupName(entry.fileName()) && !pages.contains(path)) {
+            plan.copies.append(
+                FileCopy{path, plan.outputFolder + QLatin1Char('/') + base.relativeFilePath(path)});
+        }
+    }
+}
+
+}  // namespace
+
+bool IsBackupName(const QString& fileName) {
+    return fileName.endsWith(QLatin1String(".PreLock"), Qt::CaseInsensitive);
+}
+
+QString CommonBaseFolder(const QStringList& folders) {
+    if (folders.isEmpty()) return {};
+    QStringList common = absoluteClean(folders.first()).split(u'/');
+    for (const QString& folder : folders) {
+        const QStringList parts = absoluteClean(folder).split(u'/');
+        qsizetype n = 0;
+        while (n < common.size() && n < parts.size() && common[n] == parts[n]) ++n;
+        common = common.mid(0, n);
+    }
+    const QString base = common.join(u'/');
+    return base.isEmpty() ? QStringLiteral("/") : base;
+}
+
+Result<OutputPlan> PlanOutputFolder(const OutputFolderRequest& request) {
+    if (request.outputFolder.trimmed().isEmpty()) {
+        return Error{QStringLiteral("No output folder was given.")};
+    }
+    OutputPlan plan;
+    plan.outputFolder = absoluteClean(request.outputFolder);
+    if (QFileInfo::exists(plan.outputFolder) && !QFileInfo(plan.outputFolder).isDir()) {
+        return Error{QStringLiteral("The output folder %1 is a file, not a folder.").arg(plan.outputFolder)};
+    }
+
+    QStringList sourceFolders;
+    for (const QString& folder : request.sourceFolders) sourceFolders.append(absoluteClean(folder));
+    QStringList allFolders = sourceFolders;
+    for (const QString& page : request.pages) {
+        plan.pages.append(absoluteClean(page));
+        allFolders.append(QFileInfo(plan.pages.last()).path());
+    }
+
+    const QString output = resolved(plan.outputFolder);
+    for (const QString& folder : std::as_const(allFolders)) {
+        const QString source = resolved(folder);
+        if (isInside(output, source)) {
+            return Error{QStringLiteral("The output folder %1 lies inside the source folder %2, so "
+                                        "the job would take its own output for pages to lock. "
+                                        "Choose a folder outside the sources.")
+                             .arg(plan.outputFolder, folder)};
+        }
+        if (isInside(source, output)) {
+            return Error{QStringLiteral("The source folder %1 lies inside the output folder %2. "
+                                        "Choose an output folder outside the sources.")
+                             .arg(folder, plan.outputFolder)};
+        }
+    }
+
+    plan.baseFolder = CommonBaseFolder(allFolders);
+    const QDir base(plan.baseFolder);
+    for (const QString& page : std::as_const(plan.pages)) {
+        plan.pageTargets.append(plan.outputFolder + QLatin1Char('/') + base.relativeFilePath(page));
+    }
+    if (!request.pagesOnly) {
+        const QSet<QString> pages(plan.pages.cbegin(), plan.pages.cend());
+        for (const QString& folder : outermostFolders(sourceFolders)) {
+            collectCopies(folder, pages, plan, base);
+        }
+    }
+    return plan;
+}
+
+Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target) {
+    const QString root = absoluteClean(outputFolder);
+    if (!QDir().mkpath(root)) {
+        return Error{QStringLiteral("Cannot create the output folder %1.").arg(root)};
+    }
+    const QString relative = QDir(root).relativeFilePath(QFileInfo(target).path());
+    if (relative == u".") return {};
+    QString folder = root;
+    for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            return Error{QStringLiteral("%1 lies outside the output folder.").arg(target)};
+        }
+        folder += QLatin1Char('/') + part;
+        const QFileInfo info(folder);
+        if (info.isSymLink()) {
+            return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(folder)};
+        }
+        if (info.exists() && !info.isDir()) {
+            return Error{QStringLiteral("%1 is a file, not a folder.").arg(folder)};
+        }
+        if (!info.exists() && !QDir().mkdir(folder)) {
+            return Error{QStringLiteral("Cannot create the folder %1.").arg(folder)};
+        }
+    }
+    return {};
+}
+
+Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy) {
+    const Result<QByteArray> bytes = readWholeFile(copy.source);
+    if (!bytes) return bytes.error();
+    if (fileHoldsBytes(copy.target, *bytes)) return CopyOutcome::Unchanged;
+    if (const Result<void> folder = MakeTargetFolder(outputFolder, copy.target); !folder) {
+        return folder.error();
+    }
+    if (QFileInfo(copy.target).isSymLink()) {
+        return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(copy.target)};
+    }
+    if (const Result<void> written = writeFileAtomically(copy.target, *bytes); !written) {
+        return written.error();
+    }
+    return CopyOutcome::Copied;
+}
+
+}  // namespace selvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace selvane {
+
+// Locking into an output folder: the sources are read and never written; the
+// folder receives the locked pages at the paths they have below the sources,
+// and the other files of the source folders copied as they are, so that it
+// can go onto the web server as it stands. No backup copies are made: the
+// sources are the originals.
+
+struct OutputFolderRequest {
+    QString outputFolder;
+    // Folders whose other files (styles, images, scripts) are copied, with
+    // their sub-folders.
+    QStringList sourceFolders;
+    // The pages to lock, full paths.
+    QStringList pages;
+    // Copy nothing but the locked pages.
+    bool pagesOnly = false;
+};
+
+struct FileCopy {
+    QString source;
+    QString target;
+};
+
+struct OutputPlan {
+    QString outputFolder;  // absolute, without a trailing separator
+    QString baseFolder;    // the folder the relative paths start from
+    QStringList pages;     // in the order of the request
+    QStringList pageTargets;  // where each page's locked text goes
+    QList<FileCopy> copies;
+    // Links met in the source folders: never followed, never copied, since
+    // they could bring files from outside the site into it.
+    QStringList skippedLinks;
+};
+
+// The folder the relative paths start from: the deepest folder that holds
+// every source folder and the folder of every page.
+QString CommonBaseFolder(const QStringList& folders);
+
+// Works out where everything goes. Refuses an output folder that lies inside a
+// source folder or the folder of a page (the job would take its own output for
+// sources) or that holds one of them, and two sources that would land on the
+// same path. Nothing is written.
+Result<OutputPlan> PlanOutputFolder(const OutputFolderRequest& request);
+
+// Creates the folder of a target below the output folder, one level at a time;
+// a level that is a link or not a folder is refused, so nothing is ever
+// written outside the output folder.
+Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target);
+
+enum class CopyOutcome { Copied, Unchanged };
+
+// Copies one file into the output folder through an atomic replace. A target
+// that holds the same bytes already is left as it is, so that a second run
+// changes only the files whose content changed.
+Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy);
+
+// Whether a file name is a backup copy (".PreLock" in any letter case). Backup
+// copies hold the originals of pages locked in place and never go into an
+// output folder.
+bool IsBackupName(const QString& fileName);
+
+}  // namespace selvane

@@ -1,0 +1,403 @@
+// Locking into an output folder, the password sources, user lists and verify,
+// driven through the command line with its streams replaced.
+#include "cli/CliApp.h"
+#include "cli/CliInteraction.h"
+#include "cli/HelpDocs.h"
+#include "jobs/OutputFolder.h"
+#include "jobs/VerifyPage.h"
+
+#include "support/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace selvane;
+using namespace selvane::cli;
+using selvane::testing::TempDir;
+
+namespace {
+
+void installTemplates(const QString& installFolder) {
+    const QString source = QStringLiteral(SELVANE_SOURCE_DIR "/resources/style");
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = installFolder + QStringLiteral("/style/") + QDir(source).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+// Every file below a folder (links and hidden files included) with the hash of
+// its bytes and its modification time.
+struct FileState {
+    QByteArray hash;
+    QDateTime modified;
+    friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+QMap<QString, FileState> snapshot(const QString& root) {
+    QMap<QString, FileState> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QByteArray bytes = info.isSymLink() ? info.symLinkTarget().toUtf8() : TempDir::read(path);
+        files.insert(QDir(root).relativeFilePath(path),
+                     FileState{QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
+                               info.lastModified()});
+    }
+    return files;
+}
+
+QByteArray pageBytes(const QByteArray& title) {
+    return "<html><head><title>" + title + "</title></head><body><p>Text of " + title +
+           "</p></body></html>";
+}
+
+class DeployCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install = dir.filePath(QStringLiteral("install"));
+        QDir().mkpath(install);
+        installTemplates(install);
+        site = dir.filePath(QStringLiteral("site"));
+        out = dir.filePath(QStringLiteral("deploy"));
+        passwordFile = dir.write(QStringLiteral("password.txt"), "open sesame\n");
+    }
+
+    CliContext context() const { return CliContext{InstallFolder(install), false, false, {}}; }
+
+    int run(const QStringList& arguments) { return run(arguments, context()); }
+
+    int run(const QStringList& arguments, const CliContext& context) {
+        output.clear();
+        errors.clear();
+        QString inputText;
+        QTextStream in(&inputText);
+        QTextStream outStream(&output);
+        QTextStream errStream(&errors);
+        const int code = runCommandLine(arguments, {in, outStream, errStream}, context);
+        outStream.flush();
+        errStream.flush();
+        return code;
+    }
+
+    QStringList lockInto(const QStringList& more = {}) const {
+        return QStringList{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile,
+                           QStringLiteral("--output"), out} +
+               more;
+    }
+
+    // A site as it comes from a designer: pages in folders, styles, images,
+    // a server page, an original left by an earlier lock in place, a
+    // repository folder and a link.
+    void writeSite() {
+        dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+        dir.write(QStringLiteral("site/about/team.htm"), pageBytes("Team"));
+        dir.write(QStringLiteral("site/about/deep/more.html"), pageBytes("More"));
+        dir.write(QStringLiteral("site/contact.php"), "<?php echo 'contact'; ?>");
+        dir.write(QStringLiteral("site/css/site.css"), "body { color: #333; }");
+        dir.write(QStringLiteral("site/img/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16));
+        dir.write(QStringLiteral("site/.htaccess"), "Options -Indexes\n");
+        dir.write(QStringLiteral("site/old.html.PreLock"), pageBytes("Old original"));
+        dir.write(QStringLiteral("site/.git/HEAD"), "ref: refs/heads/main\n");
+        QFile::link(dir.filePath(QStringLiteral("password.txt")), site + QStringLiteral("/img/link.txt"));
+    }
+
+    TempDir dir;
+    QString install;
+    QString site;
+    QString out;
+    QString passwordFile;
+    QString output;
+    QString errors;
+};
+
+}  // namespace
+
+TEST_F(DeployCliTest, OutputFolderGetsTheLockedSiteAndTheSourceStaysAsItWas) {
+    writeSite();
+    dir.write(QStringLiteral("deploy/robots.txt"), "User-agent: *\n");  // not from the source
+    const QMap<QString, FileState> before = snapshot(site);
+
+    ASSERT_EQ(run(lockInto({site})), kExitDone) << errors.toStdString();
+    EXPECT_EQ(snapshot(site), before);
+
+    const QMap<QString, FileState> deployed = snapshot(out);
+    EXPECT_EQ(deployed.keys(),
+              (QStringList{QStringLiteral(".htaccess"), QStringLiteral("about/deep/more.html"),
+                           QStringLiteral("about/team.htm"), QStringLiteral("contact.php"),
+                           QStringLiteral("css/site.css"), QStringLiteral("img/logo.png"),
+                           QStringLiteral("index.html"), QStringLiteral("robots.txt")}));
+    EXPECT_EQ(TempDir::read(out + u"/css/site.css"), TempDir::read(site + u"/css/site.css"));
+    EXPECT_EQ(TempDir::read(out + u"/img/logo.png"), TempDir::read(site + u"/img/logo.png"));
+    EXPECT_EQ(TempDir::read(out + u"/robots.txt"), "User-agent: *\n");
+    for (const char* page : {"index.html", "about/team.htm", "about/deep/more.html", "contact.php"}) {
+        const QString path = out + u'/' + QString::fromLatin1(page);
+        EXPECT_TRUE(VerifyLockedPage(path, "open sesame", {}).opened()) << page;
+        EXPECT_EQ(VerifyLockedPage(path, "open sesam", {}).fault, VerifyFault::WrongPassword) << page;
+    }
+    EXPECT_TRUE(errors.contains(QStringLiteral("Not copied, since it is a link:"))) << errors.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral(".PreLock files")));
+    EXPECT_TRUE(output.endsWith(QStringLiteral("4 file(s) have been protected.\n"))) << output.toStdString();
+
+    // A second run after one page was edited changes that page only.
+    dir.write(QStringLiteral("site/about/team.htm"), pageBytes("Team, edited"));
+    ASSERT_EQ(run(lockInto({site})), kExitDone) << errors.toStdString();
+    const QMap<QString, FileState> again = snapshot(out);
+    for (auto it = deployed.cbegin(); it != deployed.cend(); ++it) {
+        if (it.key() == u"about/team.htm") {
+            EXPECT_NE(again.value(it.key()).hash, it.value().hash);
+        } else {
+            EXPECT_EQ(again.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    EXPECT_TRUE(output.contains(QStringLiteral("0 other file(s) copied, 3 unchanged.")))
+        << output.toStdString();
+}
+
+TEST_F(DeployCliTest, PagesOnlyLeavesTheOtherFilesOut) {
+    writeSite();
+    ASSERT_EQ(run(lockInto({QStringLiteral("--pages-only"), site})), kExitDone) << errors.toStdString();
+    EXPECT_EQ(snapshot(out).keys(),
+              (QStringList{QStringLiteral("about/deep/more.html"), QStringLiteral("about/team.htm"),
+                           QStringLiteral("contact.php"), QStringLiteral("index.html")}));
+}
+
+TEST_F(DeployCliTest, AnOutputFolderThatOverlapsTheSourcesIsRefused) {
+    writeSite();
+    const QMap<QString, FileState> before = snapshot(site);
+    struct Row {
+        QString output;
+        QStringList sources;
+    };
+    const QList<Row> rows{
+        {site + u"/deploy", {site}},
+        {site, {site}},
+        {site + u"/about/out", {site + u"/about/team.htm"}},
+        {site, {site + u"/about"}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(run(QStringList{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile,
+                                  QStringLiteral("--output"), row.output} +
+                      row.sources),
+                  kExitUsage)
+            << row.output.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("lies inside"))) << errors.toStdString();
+    }
+    EXPECT_EQ(snapshot(site), before);
+    EXPECT_FALSE(QFileInfo::exists(site + u"/deploy"));
+}
+
+TEST_F(DeployCliTest, LockInPlaceEndsWithTheWarningAboutBackups) {
+    dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    ASSERT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitDone);
+    const QStringList lines = output.trimmed().split(u'\n');
+    EXPECT_EQ(output.count(QStringLiteral(".PreLock")), 1);
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("--output"))) << output.toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("do not upload them"))) << output.toStdString();
+
+    // Without backups there is nothing to warn about.
+    dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    ASSERT_EQ(run({QStringLiteral("lock"), QStringLiteral("--no-backup"), QStringLiteral("--password-file"),
+                   passwordFile, site}),
+              kExitDone);
+    EXPECT_FALSE(output.contains(QStringLiteral(".PreLock")));
+}
+
+TEST_F(DeployCliTest, PasswordSourcesAndTheirErrors) {
+    const QString page = dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    const auto lockPage = [&](const QStringList& options, const CliContext& with) {
+        dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+        QFile::remove(page + u".PreLock");
+        return run(QStringList{QStringLiteral("lock")} + options + QStringList{page}, with);
+    };
+
+    qputenv("SELVANE_TEST_PASSWORD", "from the environment\nsecond line");
+    ASSERT_EQ(lockPage({QStringLiteral("--password-env"), QStringLiteral("SELVANE_TEST_PASSWORD")}, context()),
+              kExitDone)
+        << errors.toStdString();
+    EXPECT_TRUE(VerifyLockedPage(page, "from the environment", {}).opened());
+    qunsetenv("SELVANE_TEST_PASSWORD");
+
+    // The terminal is asked twice; both answers must agree.
+    QList<QByteArray> typed{"typed secret", "typed secret"};
+    QStringList prompts;
+    CliContext terminal = context();
+    terminal.inputIsTerminal = true;
+    terminal.readSecret = [&](const QString& prompt) -> std::optional<QByteArray> {
+        prompts.append(prompt);
+        if (typed.isEmpty()) return std::nullopt;
+        return typed.takeFirst();
+    };
+    ASSERT_EQ(lockPage({}, terminal), kExitDone) << errors.toStdString();
+    EXPECT_EQ(prompts, (QStringList{QStringLiteral("Password: "), QStringLiteral("Password again: ")}));
+    EXPECT_TRUE(VerifyLockedPage(page, "typed secret", {}).opened());
+
+    struct Row {
+        QStringList options;
+        QList<QByteArray> typed;
+        int exitCode;
+        const char* error;
+    };
+    const QList<Row> rows{
+        {{QStringLiteral("--password-env"), QStringLiteral("SELVANE_TEST_UNSET")}, {}, kExitUsage,
+         "The environment variable SELVANE_TEST_UNSET is not set."},
+        {{QStringLiteral("--password-file"), dir.filePath(QStringLiteral("missing.txt"))}, {}, kExitUsage,
+         "Cannot read the password file"},
+        {{QStringLiteral("--password-file"), passwordFile, QStringLiteral("--password-env"),
+          QStringLiteral("X")},
+         {},
+         kExitUsage,
+         "Give the password one way"},
+        {{QStringLiteral("--password"), QStringLiteral("secret")}, {}, kExitUsage,
+         "Passwords are not taken from the command line"},
+        {{QStringLiteral("--password=secret")}, {}, kExitUsage, "Passwords are not taken from the command line"},
+        {{}, {"one", "other"}, kExitUsage, "The two passwords differ"},
+        {{}, {}, kExitUsage, "No password was typed."},
+    };
+    for (const Row& row : rows) {
+        typed = row.typed;
+        EXPECT_EQ(lockPage(row.options, terminal), row.exitCode) << row.error;
+        EXPECT_TRUE(errors.contains(QLatin1String(row.error))) << errors.toStdString();
+        EXPECT_EQ(TempDir::read(page), pageBytes("Home")) << row.error;
+    }
+}
+
+TEST_F(DeployCliTest, UsersFromACsvFileLockForAUserList) {
+    const QString page = dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    const QString server = dir.write(QStringLiteral("site/members.php"), "<?php echo 'members'; ?>");
+    const QString users =
+        dir.write(QStringLiteral("users.csv"), "\"ann\",\"apple\"\r\n\"bob\",\"berry\",\"b@x.org\",\"Bob\",\"\"\r\n");
+    ASSERT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), users, page, server}), kExitDone)
+        << errors.toStdString();
+
+    struct Row {
+        const char* user;
+        const char* password;
+        VerifyFault fault;
+    };
+    const QList<Row> rows{
+        {"ann", "apple", VerifyFault::None},       {"bob", "berry", VerifyFault::None},
+        {"ann", "berry", VerifyFault::WrongPassword}, {"eve", "apple", VerifyFault::WrongPassword},
+        {"", "apple", VerifyFault::NeedsUser},
+    };
+    for (const QString& path : {page, server}) {
+        for (const Row& row : rows) {
+            EXPECT_EQ(VerifyLockedPage(path, row.password, row.user).fault, row.fault)
+                << path.toStdString() << ' ' << row.user << '/' << row.password;
+        }
+    }
+
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), dir.filePath(QStringLiteral("none.csv")),
+                   page}),
+              kExitUsage);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Cannot read the user list"))) << errors.toStdString();
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), users, QStringLiteral("--password-file"),
+                   passwordFile, page}),
+              kExitUsage);
+}
+
+TEST_F(DeployCliTest, VerifyTellsWhichPagesOpen) {
+    dir.write(QStringLiteral("site/a.html"), pageBytes("A"));
+    dir.write(QStringLiteral("site/b.php"), "<?php echo 'b'; ?>");
+    const QString plain = dir.write(QStringLiteral("plain/c.html"), pageBytes("C"));
+    ASSERT_EQ(run(lockInto({site})), kExitDone) << errors.toStdString();
+    const QString wrongFile = dir.write(QStringLiteral("wrong.txt"), "open sesamE\n");
+    const QString verify = QStringLiteral("verify");
+    const QString pwFile = QStringLiteral("--password-file");
+
+    EXPECT_EQ(run({verify, pwFile, passwordFile, out}), kExitDone) << errors.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("opens: ")), 2);
+
+    EXPECT_EQ(run({verify, pwFile, wrongFile, out}), kExitPartly);
+    EXPECT_EQ(errors.count(QStringLiteral("the password does not open it")), 2) << errors.toStdString();
+
+    EXPECT_EQ(run({verify, pwFile, passwordFile, out + u"/a.html", plain}), kExitPartly);
+    EXPECT_TRUE(errors.contains(QStringLiteral("it is not a locked page"))) << errors.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("opens: ")), 1);
+
+    EXPECT_EQ(run({verify, QStringLiteral("--quiet"), pwFile, passwordFile, out}), kExitDone);
+    EXPECT_TRUE(output.isEmpty());
+
+    EXPECT_EQ(run({verify, out}), kExitUsage);  // no password, no terminal
+    EXPECT_EQ(run({verify, pwFile, passwordFile}), kExitUsage);
+}
+
+TEST_F(DeployCliTest, QuietLeavesOnlyErrorsAndTheProgressLineNeedsATerminal) {
+    dir.write(QStringLiteral("site/a.html"), pageBytes("A"));
+    dir.write(QStringLiteral("site/b.html"), pageBytes("B"));
+    ASSERT_EQ(run(lockInto({QStringLiteral("--quiet"), site})), kExitDone);
+    EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    CliContext terminal = context();
+    terminal.errorIsTerminal = true;
+    ASSERT_EQ(run(lockInto({site}), terminal), kExitDone);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Page 1 of 2: a.html"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Page 2 of 2: b.html")));
+    EXPECT_TRUE(errors.endsWith(QStringLiteral("\r\x1b[K")));  // the line is gone at the end
+
+    ASSERT_EQ(run(lockInto({site})), kExitDone);
+    EXPECT_FALSE(errors.contains(QStringLiteral("Page 1 of"))) << errors.toStdString();
+}
+
+TEST(OutputFolderPlan, RelativePathsStartAtTheDeepestCommonFolder) {
+    TempDir dir;
+    const QString a = dir.write(QStringLiteral("www/a/index.html"), "a");
+    const QString b = dir.write(QStringLiteral("www/b/c/index.html"), "b");
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Result<OutputPlan> plan = PlanOutputFolder(OutputFolderRequest{out, {}, {a, b}, false});
+    ASSERT_TRUE(plan) << plan.errorMessage().toStdString();
+    EXPECT_EQ(plan->baseFolder, dir.filePath(QStringLiteral("www")));
+    EXPECT_EQ(plan->pageTargets, (QStringList{out + u"/a/index.html", out + u"/b/c/index.html"}));
+    EXPECT_TRUE(plan->copies.isEmpty());
+}
+
+TEST(OutputFolderPlan, TargetFoldersAreNeverReachedThroughALink) {
+    TempDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(out);
+    QDir().mkpath(elsewhere);
+    QFile::link(elsewhere, out + u"/linked");
+    const Result<void> made = MakeTargetFolder(out, out + u"/linked/page.html");
+    ASSERT_FALSE(made);
+    EXPECT_TRUE(made.errorMessage().contains(QStringLiteral("is a link")));
+    EXPECT_TRUE(MakeTargetFolder(out, out + u"/new/deeper/page.html"));
+    EXPECT_TRUE(QFileInfo(out + u"/new/deeper").isDir());
+}
+
+TEST(HelpDocs, ManPageAndCompletionCarryEveryOptionOfTheHelp) {
+    const QString help = usageText();
+    const ParsedHelp parsed = parseHelp(help);
+    QStringList commands;
+    for (const HelpCommand& command : parsed.commands) commands.append(command.name);
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("lock"), QStringLiteral("unlock"), QStringLiteral("verify")}));
+
+    const QString man = manPageFromHelp(help, QStringLiteral("5.8"));
+    const QString completion = bashCompletionFromHelp(help);
+    int options = 0;
+    for (const HelpCommand& command : parsed.commands) {
+        for (const HelpOption& option : command.options) {
+            ++options;
+            EXPECT_TRUE(man.contains(QStringLiteral(".B ") + QString(option.name).replace(u'-', QStringLiteral("\\-"))))
+                << option.name.toStdString();
+            EXPECT_TRUE(completion.contains(option.name)) << option.name.toStdString();
+            EXPECT_FALSE(option.text.isEmpty()) << option.name.toStdString();
+        }
+    }
+    EXPECT_GE(options, 15);
+    EXPECT_TRUE(completion.contains(QStringLiteral("--if-locked) COMPREPLY=($(compgen -W \"ask skip relock stop\"")));
+    EXPECT_TRUE(completion.contains(QStringLiteral("--output) COMPREPLY=($(compgen -d")));
+    EXPECT_TRUE(completion.contains(QStringLiteral("--password-env) COMPREPLY=($(compgen -v")));
+    EXPECT_TRUE(man.contains(QStringLiteral(".SH EXIT STATUS")));
+}
