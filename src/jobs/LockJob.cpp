@@ -112,7 +112,8 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     }
 
     // Strong mode: the PHP pages' hashes are made once, at the job's first PHP
-    // page, from the passwords as typed (trimmed, not yet lower-cased), and
+    // page, from the passwords as typed (trimmed, not yet lower-cased, in the
+    // form the PHP login posts), and
     // shared by every PHP page of the job. When they cannot be made, no PHP
     // page is locked: none falls back to the compatible guard unnoticed.
     std::optional<Result<StrongPhpCredentials>> strongPhp;
@@ -121,7 +122,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
             PhpHashParams params;
             params.algorithm = settings.PhpHash == 1 ? PhpHashAlgorithm::Argon2id : PhpHashAlgorithm::Bcrypt;
             params.bcryptCost = settings.PhpHashCost;
-            strongPhp = MakeStrongPhpCredentials(FillProtectOptions(request.settings), params);
+            // The hashes are of what the guard's login page posts: the UTF-8 form.
+            PROTECT_OPTIONS options = FillProtectOptions(request.settings);
+            UserChainList users;
+            const Result<void> forms = UsePasswordForms(options, users, true);
+            strongPhp = forms ? MakeStrongPhpCredentials(options, params) : Result<StrongPhpCredentials>(forms.error());
             if (!*strongPhp) {
                 ui.notify(MessageIcon::Error, QStringLiteral("PHP pages can't be locked in strong mode: ") +
                                                   strongPhp->errorMessage());
