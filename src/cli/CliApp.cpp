@@ -19,6 +19,7 @@
 #include "lists/UserList.h"
 #include "store/IniFile.h"
 #include "store/OptionsStore.h"
+#include "store/UserConfig.h"
 #include "store/ProjectFile.h"
 #include "store/TemplateIni.h"
 
@@ -213,9 +214,15 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     ui.setQuiet(options.quiet);
     ui.setProgressLine(context.errorIsTerminal);
     TemplateLists templates;
-    templates.load(context.installFolder);
+    const UserConfig userConfig(context.userConfigFolder);
+    templates.load(context.installFolder,
+                   context.userConfigFolder.isEmpty()
+                       ? context.installFolder.templateIni()
+                       : UserConfig::readable(userConfig.templateIni(), context.installFolder.templateIni()));
 
-    Result<CliSettings> loaded = loadCliSettings({options.project, options.options},
+    Result<CliSettings> loaded = loadCliSettings(
+        {options.project, options.options,
+         context.userConfigFolder.isEmpty() ? QString() : userConfig.defaultIni()},
                                                  context.installFolder, templates.counts(), true);
     if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
     LockSettings& settings = loaded.value().options.lock;
@@ -427,8 +434,10 @@ QString usageText() {
         "  --project FILE.prj    Settings, users and pages of a saved project (and its\n"
         "                        output folder, when it locks into one).\n"
         "  --options FILE.ini    Settings from a settings file (without --project).\n"
-        "                        Without both: config.ini, else default.ini, beside the\n"
-        "                        program, else the built-in defaults.\n"
+        "                        Without both: the installation's config.ini, else\n"
+        "                        default.ini (the one the wizard saved as default for\n"
+        "                        this user, else the installation's), else the\n"
+        "                        built-in defaults.\n"
         "  --template FILE       The login page template (default: the one the settings\n"
         "                        choose from the installed templates).\n"
         "  --password-file FILE  Lock with one password: the first line of FILE.\n"

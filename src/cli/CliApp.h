@@ -24,6 +24,9 @@ struct CliContext {
     // Asks for a secret on the terminal without showing what is typed; nothing
     // at the end of input. Unset where there is no terminal to ask on.
     std::function<std::optional<QByteArray>(const QString& prompt)> readSecret;
+    // The user's settings folder, shared with the wizard: its default.ini and
+    // template.ini come before the installation's. Empty: the installation's only.
+    QString userConfigFolder;
 };
 
 // Runs one command line (without the program name) and returns the exit code.

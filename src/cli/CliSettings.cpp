@@ -15,6 +15,7 @@ QString settingsFile(const SettingsSources& sources, const InstallFolder& instal
     if (!sources.project.isEmpty()) return sources.project;
     if (!sources.options.isEmpty()) return sources.options;
     if (QFileInfo::exists(installFolder.configIni())) return installFolder.configIni();
+    if (!sources.userDefaults.isEmpty() && QFileInfo::exists(sources.userDefaults)) return sources.userDefaults;
     if (QFileInfo::exists(installFolder.defaultIni())) return installFolder.defaultIni();
     return {};
 }

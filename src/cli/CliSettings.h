@@ -23,11 +23,13 @@ struct CliSettings {
 };
 
 // Which file the settings come from: the project, else the options file, else
-// config.ini or else default.ini of the installation; none of these means the
-// built-in options.
+// config.ini of the installation, else the user's default.ini, else the
+// installation's; none of these means the built-in options.
 struct SettingsSources {
     QString project;
     QString options;
+    // The user's default.ini, read before the installation's when it exists.
+    QString userDefaults;
 };
 
 // Reads the settings for a job. A file that is named but missing gives "Config

@@ -1,5 +1,6 @@
 #include "cli/CliApp.h"
 #include "cli/TerminalSecret.h"
+#include "store/UserConfig.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +9,8 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The same settings folder as the wizard's.
+    QCoreApplication::setApplicationName(QStringLiteral("Selvane"));
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -16,5 +19,6 @@ int main(int argc, char* argv[]) {
     selvane::cli::CliContext context{selvane::InstallFolder::ofApplication(),
                                      isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0, {}};
     if (context.inputIsTerminal) context.readSecret = selvane::cli::readSecretFromTerminal;
+    context.userConfigFolder = selvane::UserConfig::ofUser().path();
     return selvane::cli::runCommandLine(arguments, {in, out, err}, context);
 }
