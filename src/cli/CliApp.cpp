@@ -352,7 +352,7 @@ int runUnlock(const Options& options, CliStreams streams, const CliContext& cont
         pages = collectPages(options.pages, refused);
     } else if (!options.project.isEmpty()) {
         const Result<CliSettings> loaded =
-            loadCliSettings({options.project, {}}, context.installFolder, {}, false);
+            loadCliSettings({options.project, {}, {}}, context.installFolder, {}, false);
         if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
         pages = loaded->projectFiles;
     }

@@ -17,7 +17,7 @@ inline constexpr int kExitPartly = 1;   // some page was not
 inline constexpr int kExitUsage = 2;    // bad usage, or settings that cannot be read
 
 struct CliContext {
-    InstallFolder installFolder;
+    InstallFolder installFolder{QString()};
     bool inputIsTerminal = false;
     // Standard error is a terminal: long jobs show a progress line there.
     bool errorIsTerminal = false;

@@ -16,8 +16,10 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    selvane::cli::CliContext context{selvane::InstallFolder::ofApplication(),
-                                     isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0, {}};
+    selvane::cli::CliContext context;
+    context.installFolder = selvane::InstallFolder::ofApplication();
+    context.inputIsTerminal = isatty(STDIN_FILENO) != 0;
+    context.errorIsTerminal = isatty(STDERR_FILENO) != 0;
     if (context.inputIsTerminal) context.readSecret = selvane::cli::readSecretFromTerminal;
     context.userConfigFolder = selvane::UserConfig::ofUser().path();
     return selvane::cli::runCommandLine(arguments, {in, out, err}, context);

@@ -73,7 +73,11 @@ protected:
         passwordFile = dir.write(QStringLiteral("password.txt"), "open sesame\n");
     }
 
-    CliContext context() const { return CliContext{InstallFolder(install), false, false, {}}; }
+    CliContext context() const {
+        CliContext made;
+        made.installFolder = InstallFolder(install);
+        return made;
+    }
 
     int run(const QStringList& arguments) { return run(arguments, context()); }
 

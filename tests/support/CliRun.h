@@ -24,8 +24,9 @@ inline CliRun runCli(const QString& installFolder, const QStringList& arguments,
     QTextStream in(&inputText);
     QTextStream outStream(&run.out);
     QTextStream errStream(&run.err);
-    run.code = cli::runCommandLine(arguments, {in, outStream, errStream},
-                                   cli::CliContext{InstallFolder(installFolder), false});
+    cli::CliContext context;
+    context.installFolder = InstallFolder(installFolder);
+    run.code = cli::runCommandLine(arguments, {in, outStream, errStream}, context);
     outStream.flush();
     errStream.flush();
     return run;
