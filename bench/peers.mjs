@@ -6,6 +6,9 @@
 //                        [--selvane before=/path/to/older/selvane-cli] [--runs 3]
 //                        [--only lock,folder,unlock,browser] [--unlock-sizes 1000,10000]
 //
+// A build may be named twice with lock options after "::", for example
+// --selvane strong=build/release/bin/selvane-cli::--strong for strong pages.
+//
 // The peers are installed from npm into a scratch folder (never into this
 // repository). Every figure is the median of --runs runs, each on fresh copies of
 // the inputs; times and peak memory come from /usr/bin/time. Chromium opening
@@ -29,9 +32,12 @@ function parseArguments(argv) {
     const value = argv[i + 1];
     switch (argv[i]) {
       case '--selvane': {
+        // NAME=PROGRAM, optionally followed by "::" and lock options of that
+        // build, such as "strong=build/release/bin/selvane-cli::--strong".
         const at = value.indexOf('=');
-        options.selvane.push(at < 0 ? { name: 'selvane-cli', program: value }
-          : { name: value.slice(0, at), program: value.slice(at + 1) });
+        const [program, extra = ''] = (at < 0 ? value : value.slice(at + 1)).split('::');
+        options.selvane.push({ name: at < 0 ? 'selvane-cli' : value.slice(0, at), program,
+          lockOptions: extra.split(' ').filter(Boolean) });
         ++i;
         break;
       }
@@ -121,7 +127,8 @@ function medianOf(prepare, measure) {
 const passwordFile = path.join(scratch, 'password.txt');
 fs.writeFileSync(passwordFile, `${PASSWORD}\n`);
 
-const selvaneLock = (program, target) => timed(program, ['lock', '--password-file', passwordFile, target]);
+const selvaneLock = (s, target) =>
+  timed(s.program, ['lock', ...s.lockOptions, '--password-file', passwordFile, target]);
 const staticryptLock = (bin, target, out, recursive) =>
   timed(bin, [target, ...(recursive ? ['-r'] : []), '-p', PASSWORD, '--short', '-d', out, '--config', 'false'],
     path.dirname(target));
@@ -157,7 +164,7 @@ function freshCopy(name, run, source) {
 if (wanted('lock')) {
   for (const s of options.selvane) {
     row('lock one 10 MB UTF-8 page', s.name,
-      fmt(medianOf((run) => freshCopy(`lock-${s.name}`, run, bigPage), (file) => selvaneLock(s.program, file))));
+      fmt(medianOf((run) => freshCopy(`lock-${s.name}`, run, bigPage), (file) => selvaneLock(s, file))));
   }
   row('lock one 10 MB UTF-8 page', `StatiCrypt ${PEERS.staticrypt}`,
     fmt(medianOf((run) => freshCopy('lock-staticrypt', run, bigPage),
@@ -170,7 +177,7 @@ if (wanted('lock')) {
 if (wanted('folder')) {
   for (const s of options.selvane) {
     row('lock a folder of 200 pages of 20 KB', s.name,
-      fmt(medianOf((run) => freshCopy(`folder-${s.name}`, run, smallSite), (folder) => selvaneLock(s.program, folder))));
+      fmt(medianOf((run) => freshCopy(`folder-${s.name}`, run, smallSite), (folder) => selvaneLock(s, folder))));
   }
   row('lock a folder of 200 pages of 20 KB', `StatiCrypt ${PEERS.staticrypt}`,
     fmt(medianOf((run) => freshCopy('folder-staticrypt', run, smallSite),
@@ -184,7 +191,7 @@ if (wanted('unlock')) {
     for (const s of options.selvane) {
       row(`un-lock ${pages} pages of 20 KB in one folder`, s.name, fmt(medianOf((run) => {
         const folder = freshCopy(`unlock${pages}-${s.name}`, run, site);
-        selvaneLock(s.program, folder);
+        selvaneLock(s, folder);
         return folder;
       }, (folder) => timed(s.program, ['unlock', folder]))));
     }
@@ -252,7 +259,7 @@ if (wanted('browser')) {
     for (const s of options.selvane) {
       const file = path.join(root, `${s.name}-${tag}.html`);
       fs.writeFileSync(file, source);
-      selvaneLock(s.program, file);
+      selvaneLock(s, file);
       pages.push({ label, tool: s.name, file: path.basename(file), login: logins.selvane });
     }
     const input = path.join(scratch, `source-${tag}.html`);

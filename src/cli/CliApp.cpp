@@ -301,8 +301,14 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     }
     const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, selection.pages, {}, output}, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
-    printLines(streams.err, pagesNotDone(selection.pages, ui.pagesDone(), ui.lockedBeforeAnswers(),
-                                         result->cancelled));
+    // Into an output folder a page is done when its output page is written.
+    QSet<QString> done = ui.pagesDone();
+    if (output) {
+        for (qsizetype i = 0; i < selection.pages.size(); ++i) {
+            if (done.contains(output->pageTargets.value(i))) done.insert(selection.pages[i]);
+        }
+    }
+    printLines(streams.err, pagesNotDone(selection.pages, done, ui.lockedBeforeAnswers(), result->cancelled));
     const bool everyPage = result->count == selection.pages.size() && selection.passedOver.isEmpty() &&
                            result->copyFailures == 0;
     return everyPage ? kExitDone : kExitPartly;

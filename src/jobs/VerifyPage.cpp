@@ -57,7 +57,8 @@ QList<QByteArray> digestsOnLine(const QByteArray& page, const QByteArray& lineSt
     QList<QByteArray> digests;
     const qsizetype from = page.indexOf(lineStart);
     if (from < 0) return digests;
-    const qsizetype end = page.indexOf('\n', from);
+    // The line start may itself begin with the line break before it.
+    const qsizetype end = page.indexOf('\n', from + 1);
     const QByteArray line = page.mid(from, end < 0 ? -1 : end - from);
     static const QRegularExpression digest(QStringLiteral("\"([0-9a-f]{32})\""));
     QRegularExpressionMatchIterator it = digest.globalMatch(QString::fromLatin1(line));

@@ -181,13 +181,16 @@ TEST_F(CliTest, SettingsComeFromTheOptionsFileOrTheInstallation) {
 }
 
 TEST_F(CliTest, StrongDrawsTheSiteSaltOnceAndKeepsItInTheSettingsFile) {
-    // No pages: only the settings are at stake.
-    const QString project = dir.write(QStringLiteral("site.prj"),
-                                      "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=pw\r\n\r\n");
+    // One page, locked again from its backup by every run: the settings are at stake.
+    dir.write(QStringLiteral("a.html"), "<html><body><p>A</p></body></html>");
+    const QString project = dir.write(
+        QStringLiteral("site.prj"),
+        "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=pw\r\n\r\n[FILELIST]\r\nFILE0=a.html\r\n");
+    const QString relock = QStringLiteral("--if-locked=relock");
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--project"), project}), kExitDone) << err.toStdString();
     EXPECT_FALSE(TempDir::read(project).contains("StrongSalt"));  // compatible mode draws nothing
 
-    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--strong"), QStringLiteral("--project"), project}),
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--strong"), relock, QStringLiteral("--project"), project}),
               kExitDone)
         << err.toStdString();
     const IniFile first = IniFile::parse(TempDir::read(project));
@@ -196,12 +199,15 @@ TEST_F(CliTest, StrongDrawsTheSiteSaltOnceAndKeepsItInTheSettingsFile) {
     EXPECT_EQ(first.readString("SELVANE", "SinglePassword", {}), "pw");
     EXPECT_FALSE(first.hasKey("SELVANE", "Encryption"));  // --strong overrides, it does not store
 
-    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--strong"), QStringLiteral("--project"), project}),
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--strong"), relock, QStringLiteral("--project"), project}),
               kExitDone);
     EXPECT_EQ(IniFile::parse(TempDir::read(project)).readString("SELVANE", "StrongSalt", {}), salt);
 
     const QString options = dir.write(QStringLiteral("o.ini"), "[SELVANE]\r\nSingleMode=1\r\nEncryption=1\r\n");
-    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options}), kExitDone) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options, relock, QStringLiteral("--password-file"),
+                   passwordFile, dir.filePath(QStringLiteral("a.html"))}),
+              kExitDone)
+        << err.toStdString();
     const QByteArray optionsSalt = IniFile::parse(TempDir::read(options)).readString("SELVANE", "StrongSalt", {});
     EXPECT_EQ(optionsSalt.size(), 2 * kStrongSaltSize);
     EXPECT_NE(optionsSalt, salt);

@@ -336,6 +336,47 @@ TEST_F(DeployCliTest, VerifyTellsWhichPagesOpen) {
     EXPECT_EQ(run({verify, pwFile, passwordFile}), kExitUsage);
 }
 
+// verify opens what lock made, for each kind of page in both modes, with a
+// password beyond ASCII as the password file gives it (UTF-8).
+TEST_F(DeployCliTest, VerifyOpensEveryKindOfPageInBothModes) {
+    const QString umlautFile = dir.write(QStringLiteral("umlaut.txt"), "p\xC3\xA4ssw\xC3\xB6rd\n");
+    const QString wrongFile = dir.write(QStringLiteral("wrong.txt"), "passwort\n");
+    const QString options = dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
+    struct Row {
+        const char* name;
+        QStringList lockOptions;
+        QString password;
+    };
+    const QList<Row> rows{
+        {"compatible, ASCII", {}, passwordFile},
+        {"compatible, beyond ASCII", {}, umlautFile},
+        {"strong, beyond ASCII", {QStringLiteral("--strong")}, umlautFile},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = dir.filePath(QStringLiteral("kinds%1").arg(++n));
+        const QStringList pages{dir.write(QStringLiteral("kinds%1/a.html").arg(n), pageBytes("A")),
+                                dir.write(QStringLiteral("kinds%1/b.php").arg(n), "<?php echo 'b'; ?>"),
+                                dir.write(QStringLiteral("kinds%1/c.asp").arg(n), "<% Response.Write 1 %>")};
+        ASSERT_EQ(run(QStringList{QStringLiteral("lock"), QStringLiteral("--options"), options,
+                                  QStringLiteral("--password-file"), row.password} +
+                      row.lockOptions + QStringList{folder}),
+                  kExitDone)
+            << errors.toStdString();
+        EXPECT_EQ(run({QStringLiteral("verify"), QStringLiteral("--password-file"), row.password, folder}), kExitDone)
+            << errors.toStdString();
+        EXPECT_EQ(output.count(QStringLiteral("opens: ")), 3) << output.toStdString();
+        EXPECT_EQ(run({QStringLiteral("verify"), QStringLiteral("--password-file"), wrongFile, folder}), kExitPartly);
+        EXPECT_EQ(errors.count(QStringLiteral("does not open: ")), 3) << errors.toStdString();
+        for (const QString& page : pages) {
+            EXPECT_FALSE(VerifyLockedPage(page, "passwort", {}).opened()) << page.toStdString();
+        }
+    }
+    // The strong PHP guard and the strong page really are the strong kinds.
+    EXPECT_TRUE(TempDir::read(dir.filePath(QStringLiteral("kinds3/b.php"))).contains("'algorithm' => '"));
+}
+
 TEST_F(DeployCliTest, QuietLeavesOnlyErrorsAndTheProgressLineNeedsATerminal) {
     dir.write(QStringLiteral("site/a.html"), pageBytes("A"));
     dir.write(QStringLiteral("site/b.html"), pageBytes("B"));

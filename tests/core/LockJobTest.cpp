@@ -347,7 +347,7 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
     EXPECT_EQ(lastMessage(), QStringLiteral("4 file(s) have been protected.\r\n\r\nStrong mode does not reach ASP "
                                             "pages; these have the compatible guard:\r\n") +
                                  asp + QStringLiteral(": compatible guard (ASP)\r\n") + aspx +
-                                 QStringLiteral(": compatible guard (ASP)"));
+                                 QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning());
 
     // The same pages in a compatible job: the compatible guards, nothing named.
     settings.Encryption = kEncryptionCompatible;
@@ -356,7 +356,7 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
     const LockJobResult compatible = lock({plain, plainAsp});
     EXPECT_TRUE(compatible.compatibleGuardPages.isEmpty());
     EXPECT_TRUE(TempDir::read(plain).contains("md5("));
-    EXPECT_EQ(lastMessage(), QStringLiteral("2 file(s) have been protected."));
+    EXPECT_EQ(lastMessage(), QStringLiteral("2 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
 }
 
 TEST_F(JobTest, StrongJobLeavesPhpPagesAloneWhenTheirHashesCannotBeMade) {

@@ -43,8 +43,10 @@ test('the usual layout: programs in bin, shared files in share/selvane, desktop 
     'share/icons/hicolor/scalable/apps/org.selvane.Selvane.svg',
     'share/metainfo/org.selvane.Selvane.metainfo.xml',
     'share/doc/selvane/copyright',
+    'share/man/man1/selvane-cli.1.gz',
+    'share/bash-completion/completions/selvane-cli',
   ];
-  if (withWizard) expected.push('bin/selvane');
+  if (withWizard) expected.push('bin/selvane', 'share/man/man1/selvane.1.gz');
   for (const file of expected) assert.ok(fs.existsSync(path.join(prefix, file)), `${file} is installed`);
   assert.ok(![...installedTree.keys()].some((name) => name.endsWith('.ini')),
     'no settings file is installed; they belong to the user');

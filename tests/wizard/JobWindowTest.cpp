@@ -125,7 +125,8 @@ TEST_F(JobWindowTest, LocksSixtyLargePagesThroughTheWindowAsFastAsTheJobItself) 
     clock.start();
     runJob(w.PnlStep5->BtnCreate);
     const qint64 throughWindow = clock.elapsed();
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("60 file(s) have been protected."));
+    EXPECT_EQ(ui.messageTexts().constLast(),
+              QStringLiteral("60 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), kPages);
     EXPECT_EQ(expectWholeOrLocked(windowPages), kPages);
 
@@ -177,7 +178,8 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
     const int locked = expectWholeOrLocked(pages);
     EXPECT_LT(locked, kPages);
     EXPECT_EQ(ui.messageTexts().constLast(),
-              QString::number(locked) + QStringLiteral(" file(s) have been protected."));
+              QString::number(locked) + QStringLiteral(" file(s) have been protected.\r\n\r\n") +
+                  BackupUploadWarning());
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), locked);
     EXPECT_TRUE(w.PnlStep5->BtnCreate->isEnabled());
 
@@ -219,7 +221,8 @@ TEST_F(JobWindowTest, ClosingDuringAJobAsksAndClosesOnceTheJobHasStopped) {
     EXPECT_FALSE(closedDuringJob);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(ui.messageTexts().count(question), 1);
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("60 file(s) have been protected."));
+    EXPECT_EQ(ui.messageTexts().constLast(),
+              QStringLiteral("60 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
 
     // Yes: the job stops after its page and the window closes when it has.
     ui.said.messages.clear();

@@ -56,7 +56,7 @@ TEST_F(LockIntoFolderTest, LocksIntoTheChosenFolderAndTheProjectKeepsTheChoice) 
     EXPECT_TRUE(step.RdoLockIntoFolder->isChecked());
     EXPECT_TRUE(w.project().isModified());
 
-    step.BtnCreate->click();
+    runJob(step.BtnCreate);
     EXPECT_TRUE(lastMessage(ui).endsWith(QStringLiteral("2 file(s) have been protected.")))
         << lastMessage(ui).toStdString();
     EXPECT_FALSE(lastMessage(ui).contains(QStringLiteral(".PreLock")));
@@ -94,7 +94,7 @@ TEST_F(LockIntoFolderTest, LocksIntoTheChosenFolderAndTheProjectKeepsTheChoice) 
     again.ShowStep(5);
     again.PnlStep5->RdoLockInPlace->click();
     EXPECT_TRUE(again.project().isModified());
-    again.PnlStep5->BtnCreate->click();
+    runJob(again.PnlStep5->BtnCreate);
     EXPECT_TRUE(lastMessage(ui).contains(QStringLiteral("2 file(s) have been protected.")));
     EXPECT_TRUE(lastMessage(ui).contains(QStringLiteral("do not upload them"))) << lastMessage(ui).toStdString();
     EXPECT_TRUE(QFileInfo::exists(index + u".PreLock"));

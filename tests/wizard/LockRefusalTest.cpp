@@ -1,6 +1,7 @@
 // Lock refuses a job whose pages nobody could open, before any page is touched.
 #include "WizardFixture.h"
 
+#include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
 #include "lists/FileList.h"
 #include "lists/UserList.h"
@@ -48,7 +49,7 @@ TEST_F(LockRefusalTest, AnEmptyUserListIsRefusedAndTheJobRunsOnceThereIsAUser) {
     EXPECT_TRUE(window->lockedRows().isEmpty());
 
     window->userList().InsertUser({"ann", "pw", {}, {}, {}});
-    EXPECT_EQ(lock(), QStringLiteral("1 file(s) have been protected."));
+    EXPECT_EQ(lock(), QStringLiteral("1 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
     EXPECT_NE(TempDir::read(page), kPage);
 }
 
