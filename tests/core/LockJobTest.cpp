@@ -2,6 +2,7 @@
 #include "engine/PasswordCode.h"
 #include "jobs/JobGuard.h"
 #include "jobs/LockJob.h"
+#include "jobs/VerifyPage.h"
 #include "jobs/UnlockJob.h"
 
 #include "support/ScriptedInteraction.h"
@@ -313,6 +314,20 @@ TEST_F(JobTest, UnlockSelectedRemovesOnlyARestoredRow) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].FileName, QStringLiteral("a.htm"));
     EXPECT_FALSE(UnlockSelectedRow(rows, -1, ui));  // no selection: nothing happens
+}
+
+// The wizard gives passwords as 8-bit text; the strong PHP guard checks what its
+// login page posts, UTF-8. Its hashes are made of that form.
+TEST_F(JobTest, StrongPhpHashesAreOfThePasswordAsTheLoginPostsIt) {
+    settings.Encryption = kEncryptionStrong;
+    settings.PhpHashCost = 4;
+    settings.SingleMode = true;
+    settings.SinglePassword = "g\xE9heim";  // ISO-8859-1
+    const QString php = dir.write(QStringLiteral("a.php"), "<?php echo 1; ?>");
+    ASSERT_TRUE(RunLockJob(LockJobRequest{settings, {php}, {}}, ui).ok());
+    ASSERT_TRUE(TempDir::read(php).contains("'algorithm' => '"));
+    EXPECT_TRUE(VerifyLockedPage(php, "g\xC3\xA9heim", {}).opened());
+    EXPECT_FALSE(VerifyLockedPage(php, "g\xE9heim", {}).opened());
 }
 
 // A strong job: PHP pages get the strong guard, with hashes made once and
