@@ -104,7 +104,7 @@ QStringList renderScreenshots(TFormMain& window, const QString& folder, QString*
     }
     {
         TFormFileProperties properties(&window);
-        properties.showFile(window.installFolder().templateIni());
+        properties.showFile(window.installFolder().filePath(QStringLiteral("sample-site/index.html")));
         shoot(properties, QStringLiteral("file-properties.png"));
     }
 
