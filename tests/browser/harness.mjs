@@ -6,7 +6,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 // Serves the files below root, nothing outside it; resolves to the server and
-// its origin.
+// its origin. contentType is one type for every file, or a function of the file.
 async function serveFolder(root, contentType = 'text/html') {
   const server = http.createServer((request, response) => {
     const file = path.join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
@@ -14,7 +14,8 @@ async function serveFolder(root, contentType = 'text/html') {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': contentType, 'Cache-Control': 'no-store' });
+    const type = typeof contentType === 'function' ? contentType(file) : contentType;
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
     response.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
