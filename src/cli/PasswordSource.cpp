@@ -72,7 +72,8 @@ Result<std::optional<QByteArray>> readPassword(const PasswordSources& sources,
     // Passwords are UTF-8 text; each kind of page gets the password in the
     // form its login receives.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(*password);
+    // Converting the decoded data is what runs the decoder and sets its error.
+    [[maybe_unused]] const QString text = utf8.decode(*password);
     if (utf8.hasError()) {
         const QString where = !sources.file.isEmpty() ? QStringLiteral("The password file ") + sources.file
                               : !sources.environmentVariable.isEmpty()
