@@ -102,7 +102,7 @@ FileDescriptor openFolder(const QByteArray& folder) {
 
 // Writes all bytes, going on after partial writes and interruptions; 0 or the
 // error number.
-int writeAll(int fd, const QByteArray& bytes) {
+int writeAll(int fd, QByteArrayView bytes) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -225,6 +225,11 @@ std::optional<FileStamp> currentStamp(const QString& path) {
 
 Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       const WriteOptions& options, FileFault* fault) {
+    return writeFileAtomically(path, ByteBlocks([&bytes](const auto& write) { return write(bytes); }), options, fault);
+}
+
+Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks, const WriteOptions& options,
+                                      FileFault* fault) {
     const NativePath native = splitPath(path);
     if (native.name.isEmpty()) {
         return fail(fault, FileFault::NotAFile, cannotWrite(path, QStringLiteral("it is a folder")));
@@ -262,7 +267,13 @@ Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& byt
         return fail(fault, kind, cannotWrite(path, why));
     };
 
-    if (const int error = writeAll(temp.fd.get(), bytes)) return discard(FileFault::Failed, reason(error));
+    int writeError = 0;
+    const bool made = blocks([&](QByteArrayView block) {
+        writeError = writeAll(temp.fd.get(), block);
+        return writeError == 0;
+    });
+    if (writeError != 0) return discard(FileFault::Failed, reason(writeError));
+    if (!made) return discard(FileFault::Failed, QStringLiteral("its content could not be made"));
     if (owner) {
         if (const int error = applyOwner(temp.fd.get(), *owner)) return discard(FileFault::Failed, reason(error));
     }

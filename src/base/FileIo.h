@@ -3,8 +3,10 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace selvane {
@@ -81,6 +83,15 @@ struct WriteOptions {
 Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       const WriteOptions& options, FileFault* fault = nullptr);
 Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The bytes of a file made as they are written, so that a large file need not
+// be whole in memory: hands them to `write` block by block, in order, and
+// returns false as soon as `write` does (or when they cannot be made).
+using ByteBlocks = std::function<bool(const std::function<bool(QByteArrayView block)>& write)>;
+
+// writeFileAtomically of the bytes that `blocks` makes, with the same checks.
+Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks, const WriteOptions& options,
+                                      FileFault* fault = nullptr);
 
 // Makes the names written in the folder of this path survive a crash.
 Result<void> syncFolderOf(const QString& path);

@@ -3,6 +3,7 @@
 #include "engine/PasswordCode.h"
 
 #include <utility>
+#include <vector>
 
 namespace selvane {
 
@@ -148,12 +149,11 @@ QByteArray XorEncryptChunk(const QByteArray& contentKey, const QByteArray& data)
     return EncodeBytes(mixed);
 }
 
-QByteArray BuildChunkArray(const QByteArray& content, const QByteArray& contentKey, bool faster,
-                           const std::function<void()>& betweenChunks) {
-    const qsizetype zero = content.indexOf('\0');
-    const qsizetype length = zero < 0 ? content.size() : zero;
-    const qsizetype chunkCount = (length + kChunkSize - 1) / kChunkSize;
+namespace {
 
+// The key stream every chunk is XORed with: the cipher's first bytes, or the
+// check value of the content key throughout for the faster cipher.
+std::array<std::uint8_t, kChunkSize> chunkStream(const QByteArray& contentKey, bool faster) {
     // The content key is a password code, always within the cipher's key length.
     std::array<std::uint8_t, kChunkSize> stream{};
     if (faster) {
@@ -161,32 +161,114 @@ QByteArray BuildChunkArray(const QByteArray& content, const QByteArray& contentK
     } else {
         generateStream(scheduleKey(contentKey.left(kMaxCipherKeyLength)), stream.data(), kChunkSize);
     }
+    return stream;
+}
 
-    QByteArray out(encodedLength(length) + chunkCount * 5, Qt::Uninitialized);
+constexpr qsizetype chunkCountOf(qsizetype length) {
+    return (length + kChunkSize - 1) / kChunkSize;
+}
+
+constexpr qsizetype chunkArrayLength(qsizetype length) {
+    const qsizetype chunks = chunkCountOf(length);
+    // Two quotes each, a comma between two, a line break after every eighth comma from the 8th on.
+    const qsizetype breaks = chunks >= 2 ? (chunks - 2) / 8 : 0;
+    // Each chunk is encoded on its own.
+    const qsizetype encoded = length / kChunkSize * encodedLength(kChunkSize) + encodedLength(length % kChunkSize);
+    return encoded + chunks * 2 + (chunks > 0 ? chunks - 1 : 0) + breaks * 2;
+}
+
+// Writes element `index` of `count` for one chunk of content, with what
+// separates it from the next.
+char* writeElement(const std::uint8_t* data, qsizetype size, const std::array<std::uint8_t, kChunkSize>& stream,
+                   qsizetype index, qsizetype count, char* cursor) {
+    std::array<std::uint8_t, kChunkSize> buffer;
+    for (qsizetype n = 0; n < size; ++n) {
+        const auto un = static_cast<std::size_t>(n);
+        buffer[un] = static_cast<std::uint8_t>(data[n] ^ stream[un]);
+    }
+    *cursor++ = '\'';
+    cursor = encodeInto(buffer.data(), size, cursor);
+    *cursor++ = '\'';
+    if (index + 1 < count) {
+        *cursor++ = ',';
+        if (index > 0 && index % 8 == 0) {
+            *cursor++ = '\r';
+            *cursor++ = '\n';
+        }
+    }
+    return cursor;
+}
+
+// The most one element and its separators take.
+constexpr qsizetype kElementSpace = encodedLength(kChunkSize) + 5;
+
+}  // namespace
+
+QByteArray BuildChunkArray(const QByteArray& content, const QByteArray& contentKey, bool faster,
+                           const std::function<void()>& betweenChunks) {
+    const qsizetype zero = content.indexOf('\0');
+    const qsizetype length = zero < 0 ? content.size() : zero;
+    const qsizetype chunkCount = chunkCountOf(length);
+    const std::array<std::uint8_t, kChunkSize> stream = chunkStream(contentKey, faster);
+
+    QByteArray out(chunkArrayLength(length), Qt::Uninitialized);
     char* cursor = out.data();
-    std::array<std::uint8_t, kChunkSize> buffer{};
     const std::uint8_t* source = asBytes(content);
     for (qsizetype j = 0; j < chunkCount; ++j) {
         const qsizetype offset = j * kChunkSize;
-        const qsizetype size = std::min(kChunkSize, length - offset);
-        for (qsizetype n = 0; n < size; ++n) {
-            const auto un = static_cast<std::size_t>(n);
-            buffer[un] = static_cast<std::uint8_t>(source[offset + n] ^ stream[un]);
-        }
-        *cursor++ = '\'';
-        cursor = encodeInto(buffer.data(), size, cursor);
-        *cursor++ = '\'';
-        if (j + 1 < chunkCount) {
-            *cursor++ = ',';
-            if (j > 0 && j % 8 == 0) {
-                *cursor++ = '\r';
-                *cursor++ = '\n';
-            }
-        }
+        cursor = writeElement(source + offset, std::min(kChunkSize, length - offset), stream, j, chunkCount, cursor);
         if (betweenChunks) betweenChunks();
     }
-    out.truncate(cursor - out.data());
+    Q_ASSERT(cursor == out.data() + out.size());
     return out;
+}
+
+ChunkArrayText::ChunkArrayText(QByteArrayView content, QByteArrayView more, const QByteArray& contentKey,
+                               bool faster)
+    : m_content(content), m_more(more), m_stream(chunkStream(contentKey, faster)) {
+    const qsizetype zero = m_content.indexOf('\0');
+    if (zero >= 0) {
+        m_content = m_content.first(zero);
+        m_more = {};
+    } else {
+        const qsizetype moreZero = m_more.indexOf('\0');
+        if (moreZero >= 0) m_more = m_more.first(moreZero);
+    }
+    m_length = m_content.size() + m_more.size();
+}
+
+qsizetype ChunkArrayText::size() const {
+    return chunkArrayLength(m_length);
+}
+
+bool ChunkArrayText::writeTo(const std::function<bool(QByteArrayView block)>& write) const {
+    constexpr qsizetype kBlockSize = 64 * 1024;
+    std::vector<char> block(static_cast<std::size_t>(kBlockSize + kElementSpace));
+    char* const begin = block.data();
+    char* cursor = begin;
+    const qsizetype count = chunkCountOf(m_length);
+    const auto* content = reinterpret_cast<const std::uint8_t*>(m_content.data());
+    // The chunk that straddles the content and what follows it is put together here.
+    std::array<std::uint8_t, kChunkSize> joined;
+    for (qsizetype j = 0; j < count; ++j) {
+        const qsizetype offset = j * kChunkSize;
+        const qsizetype size = std::min(kChunkSize, m_length - offset);
+        const std::uint8_t* data = content + offset;
+        if (offset + size > m_content.size()) {
+            const qsizetype fromContent = std::max<qsizetype>(m_content.size() - offset, 0);
+            if (fromContent > 0) std::copy_n(content + offset, fromContent, joined.begin());
+            const qsizetype moreOffset = offset + fromContent - m_content.size();
+            std::copy_n(reinterpret_cast<const std::uint8_t*>(m_more.data()) + moreOffset, size - fromContent,
+                        joined.begin() + fromContent);
+            data = joined.data();
+        }
+        cursor = writeElement(data, size, m_stream, j, count, cursor);
+        if (cursor - begin >= kBlockSize) {
+            if (!write(QByteArrayView(begin, cursor - begin))) return false;
+            cursor = begin;
+        }
+    }
+    return cursor == begin || write(QByteArrayView(begin, cursor - begin));
 }
 
 }  // namespace selvane

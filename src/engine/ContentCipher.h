@@ -3,6 +3,7 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <array>
 #include <cstdint>
@@ -55,5 +56,23 @@ QByteArray XorEncryptChunk(const QByteArray& contentKey, const QByteArray& data)
 // byte. `betweenChunks` runs after each chunk so that a window stays responsive.
 QByteArray BuildChunkArray(const QByteArray& content, const QByteArray& contentKey, bool faster,
                            const std::function<void()>& betweenChunks = {});
+
+// The chunk array of `content` followed by `more`, the same text BuildChunkArray
+// makes of the two joined, handed to `write` in blocks of some kilobytes, so
+// that neither the joined content nor the whole array is ever in memory.
+// Stops and returns false as soon as `write` returns false.
+class ChunkArrayText {
+public:
+    ChunkArrayText(QByteArrayView content, QByteArrayView more, const QByteArray& contentKey, bool faster);
+
+    qsizetype size() const;
+    bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;
+
+private:
+    QByteArrayView m_content;
+    QByteArrayView m_more;
+    qsizetype m_length = 0;  // of the content up to its first zero byte
+    std::array<std::uint8_t, kChunkSize> m_stream{};
+};
 
 }  // namespace selvane

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -52,10 +53,29 @@ constexpr const char* kYahooNotices[] = {
     "from within Yahoo SiteBuilder.",
 };
 
-// Tags are found without regard to case: positions in the lowercased copy are
-// positions in the text, since only ASCII letters change.
-qsizetype findTag(const QByteArray& text, const char* lowercaseTag) {
-    return text.toLower().indexOf(lowercaseTag);
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Where `lowercaseTag` first stands in the text from `from` on, in any letter
+// case of ASCII letters (the only ones tags and names are written in).
+qsizetype findTag(QByteArrayView text, QByteArrayView lowercaseTag, qsizetype from = 0) {
+    const qsizetype length = lowercaseTag.size();
+    const char first = lowercaseTag.front();
+    const bool firstIsLetter = first >= 'a' && first <= 'z';
+    for (qsizetype i = std::max<qsizetype>(from, 0); i + length <= text.size(); ++i) {
+        if (!firstIsLetter) {
+            const void* found = std::memchr(text.data() + i, first, static_cast<std::size_t>(text.size() - length + 1 - i));
+            if (!found) return -1;
+            i = static_cast<const char*>(found) - text.data();
+        } else if (asciiLower(text[i]) != first) {
+            continue;
+        }
+        qsizetype k = 1;
+        while (k < length && asciiLower(text[i + k]) == lowercaseTag[k]) ++k;
+        if (k == length) return i;
+    }
+    return -1;
 }
 
 void insertAt(QByteArray& text, qsizetype position, const QByteArray& piece) {
@@ -73,50 +93,46 @@ void replaceFirst(QByteArray& text, const QByteArray& placeholder, const QByteAr
 }
 
 void disableAutocomplete(QByteArray& text, const char* fieldName) {
-    const QByteArray lower = text.toLower();
     const QByteArray name(fieldName);
-    qsizetype at = lower.indexOf(QByteArray("name=\"" + name + '"'));
-    if (at < 0) at = lower.indexOf(QByteArray("name='" + name + '\''));
+    qsizetype at = findTag(text, QByteArray("name=\"" + name + '"'));
+    if (at < 0) at = findTag(text, QByteArray("name='" + name + '\''));
     if (at >= 0) text.insert(at + 12, kAutocompleteOff);
 }
 
 // The position right behind the template's body tag, or where the hint block
 // goes instead when the template has no usable body tag.
 qsizetype hintBlockPosition(const QByteArray& text) {
-    const QByteArray lower = text.toLower();
-    const qsizetype body = lower.indexOf("<body");
+    const qsizetype body = findTag(text, "<body");
     if (body >= 0) {
-        for (qsizetype i = body + 5; i < lower.size(); ++i) {
-            if (lower[i] == '<') break;
-            if (lower[i] == '>') {
-                if (lower.size() - (i + 1) >= 2) return i + 1;
+        for (qsizetype i = body + 5; i < text.size(); ++i) {
+            if (text[i] == '<') break;
+            if (text[i] == '>') {
+                if (text.size() - (i + 1) >= 2) return i + 1;
                 break;
             }
         }
     }
-    const qsizetype headEnd = lower.indexOf("</head>");
+    const qsizetype headEnd = findTag(text, "</head>");
     if (headEnd >= 0) return headEnd + 7;
-    const qsizetype html = lower.indexOf("<html>");
+    const qsizetype html = findTag(text, "<html>");
     if (html >= 0) return html + 6;
     return 0;
 }
 
 qsizetype loginScriptPosition(const QByteArray& text) {
-    const QByteArray lower = text.toLower();
-    const qsizetype headEnd = lower.indexOf("</head>");
+    const qsizetype headEnd = findTag(text, "</head>");
     if (headEnd >= 0) return headEnd;
-    const qsizetype body = lower.indexOf("<body");
+    const qsizetype body = findTag(text, "<body");
     if (body >= 0) return body;
-    const qsizetype html = lower.indexOf("<html>");
+    const qsizetype html = findTag(text, "<html>");
     if (html >= 0) return html + 6;
     return 0;
 }
 
 qsizetype tailPosition(const QByteArray& text) {
-    const QByteArray lower = text.toLower();
-    const qsizetype bodyEnd = lower.indexOf("</body>");
+    const qsizetype bodyEnd = findTag(text, "</body>");
     if (bodyEnd >= 0) return bodyEnd;
-    const qsizetype htmlEnd = lower.indexOf("</html>");
+    const qsizetype htmlEnd = findTag(text, "</html>");
     if (htmlEnd >= 0) return htmlEnd;
     return text.size();
 }
@@ -127,12 +143,12 @@ QByteArray cutAtZero(const QByteArray& text) {
 }
 
 // Text between the first "<head>" and the first "</head>" of the content.
-QByteArray headOf(const QByteArray& content) {
-    const QByteArray lower = content.toLower();
-    const qsizetype open = lower.indexOf("<head>");
-    const qsizetype close = lower.indexOf("</head>");
-    if (open < 0 || close < 0 || open >= close) return {};
-    return content.mid(open + 6, close - open - 6);
+QByteArrayView headOf(QByteArrayView content) {
+    const qsizetype open = findTag(content, "<head>");
+    if (open < 0) return {};
+    const qsizetype close = findTag(content, "</head>");
+    if (close < 0 || open >= close) return {};
+    return content.sliced(open + 6, close - open - 6);
 }
 
 // Removes every element `tag` (its start tag to its end tag, in any letter
@@ -143,15 +159,14 @@ QByteArray withoutElements(const QByteArray& head, const QByteArray& tag) {
     const QByteArray close = "</" + tag + ">";
     qsizetype from = 0;
     while (true) {
-        const QByteArray lower = out.toLower();
-        qsizetype at = lower.indexOf(open, from);
-        while (at >= 0 && at + open.size() < lower.size()) {
-            const char next = lower.at(at + open.size());
+        qsizetype at = findTag(out, open, from);
+        while (at >= 0 && at + open.size() < out.size()) {
+            const char next = out.at(at + open.size());
             if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/') break;
-            at = lower.indexOf(open, at + 1);
+            at = findTag(out, open, at + 1);
         }
         if (at < 0) return out;
-        const qsizetype end = lower.indexOf(close, at);
+        const qsizetype end = findTag(out, close, at);
         if (end < 0) return out.left(at);
         out.remove(at, end + close.size() - at);
         from = at;
@@ -172,17 +187,6 @@ QByteArray referencesForHighBytes(const QByteArray& text) {
         }
     }
     return out;
-}
-
-struct PageText {
-    QByteArray text;
-    bool fromUnicode = false;
-    QByteArray utf8;  // set when the page holds characters beyond the code page
-};
-
-PageText decodePage(const QByteArray& bytes) {
-    DecodedPage decoded = DecodePageKeepingCharacters(bytes);
-    return PageText{cutAtZero(decoded.text), decoded.fromUnicode, cutAtZero(decoded.utf8)};
 }
 
 QString cantLockMessage(const QString& pagePath) {
@@ -297,10 +301,16 @@ Result<QByteArray> entryStringFor(const LockSettings& settings, const HtmlPageRe
 
 }  // namespace
 
-bool IsLockedBefore(const QByteArray& pageText) {
-    const QByteArray text = WithoutTrailingWhiteSpace(pageText);
+bool IsLockedBefore(QByteArrayView pageText) {
+    qsizetype end = pageText.size();
+    while (end > 0) {
+        const char c = pageText[end - 1];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') break;
+        --end;
+    }
+    const QByteArrayView text = pageText.first(end);
     for (const char* comment : {kProductComment, kPageComment}) {
-        const QByteArray mark(comment);
+        const QByteArrayView mark(comment);
         if (text.startsWith(mark)) return true;
         if (text.size() > mark.size() && text.endsWith(mark)) return true;
     }
@@ -357,6 +367,51 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
     return page;
 }
 
+qsizetype LockedPageText::size() const {
+    return before.size() + chunkArray.size() + after.size();
+}
+
+bool LockedPageText::writeTo(const std::function<bool(QByteArrayView block)>& write) const {
+    return write(before) && chunkArray.writeTo(write) && write(after);
+}
+
+QByteArray LockedPageText::toBytes() const {
+    QByteArray out;
+    out.reserve(size());
+    writeTo([&out](QByteArrayView block) {
+        out.append(block);
+        return true;
+    });
+    return out;
+}
+
+bool LockedPageText::equals(QByteArrayView bytes) const {
+    if (bytes.size() != size()) return false;
+    qsizetype at = 0;
+    return writeTo([&](QByteArrayView block) {
+        const bool same = std::memcmp(bytes.data() + at, block.data(), static_cast<std::size_t>(block.size())) == 0;
+        at += block.size();
+        return same;
+    });
+}
+
+QByteArray ChunkArrayPlace() {
+    return QByteArrayLiteral("\0<#CHUNKARRAY>\0");
+}
+
+LockedPageText AssembleLockedPageAround(const QByteArray& templateText, const LockedPageParts& parts,
+                                        const ChunkArrayText& chunkArray, const LockSettings& settings,
+                                        LockMode lockMode) {
+    // No search of the assembly can find its tag inside the array or across
+    // its edges: the array holds the code alphabet, quotes, commas and line
+    // breaks only, between "[" and "]".
+    const QByteArray page = AssembleLockedPage(templateText, parts, settings, lockMode);
+    const QByteArray place = ChunkArrayPlace();
+    const qsizetype at = page.indexOf(place);
+    Q_ASSERT(at >= 0);
+    return LockedPageText{page.first(at), chunkArray, page.sliced(at + place.size())};
+}
+
 bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
                      LockJobState& job, UserInteraction& interaction) {
     if (request.password.isEmpty()) return false;
@@ -378,16 +433,15 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // Everything below works on these bytes; the page is replaced only while
     // it still holds them, and the backup is written from them.
     LockSource lockSource{request.pagePath, chosen, chosen, false, {}};
-    PageText pageText = decodePage(chosen.bytes);
-    const bool lockedBefore = IsLockedBefore(pageText.text);
+    PageContent page = PageContent::fromFileBytes(chosen.bytes);
+    const bool lockedBefore = IsLockedBefore(page.text());
     if (lockedBefore) {
         std::optional<LockSource> relock = settleLockedBefore(request.pagePath, chosen, job, interaction);
         if (!relock) return false;
         lockSource = std::move(*relock);
-        pageText = decodePage(lockSource.source.bytes);
+        page = PageContent::fromFileBytes(lockSource.source.bytes);
     }
     const QString pagePath = lockSource.pagePath;
-    const std::optional<PageText> page = pageText;
     // Where the locked page is written: over the page, or into the output
     // folder, where the page's sources are only read.
     const QString targetPath = intoOutput ? request.outputPath : pagePath;
@@ -411,6 +465,10 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     };
     std::optional<ContentFile> contentFile;
     QByteArray lockedPage;
+    // The compatible page, in pieces; its content lies in these.
+    std::optional<LockedPageText> lockedText;
+    QByteArray ownContent;
+    QByteArray optionBlock;
     if (request.strongKeys) {
         // Strong pages carry the page's bytes as they were read, byte for byte.
         const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
@@ -432,18 +490,28 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         // A page with characters beyond the code page is carried as UTF-8 and
         // decoded by the login script, so that every character comes back as it
         // was, in scripts, styles and comments too, where references would show.
-        bool utf8Content = !page->utf8.isEmpty();
-        QByteArray content = utf8Content ? page->utf8 : page->text;
+        // The content stays in the page's bytes as long as nothing changes it.
+        bool utf8Content = page.utf8();
+        QByteArrayView content = page.text();
         if (UsesStandaloneLogin(settings, pagePath)) {
             const QFileInfo pageInfo(targetPath);
             const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
             contentFile = ContentFile{pageInfo.absolutePath() + QLatin1Char('/') + name,
                                       ContentFileText(lockSource.source.bytes, pageInfo.fileName())};
-            content = RedirectPage(name);
+            ownContent = RedirectPage(name);
+            content = ownContent;
             utf8Content = false;
         }
         if (settings.Yahoo) {
-            for (const char* notice : kYahooNotices) removeFirst(content, notice);
+            for (const char* noticeText : kYahooNotices) {
+                const QByteArrayView notice(noticeText);
+                const qsizetype at = content.indexOf(notice);
+                if (at < 0) continue;
+                QByteArray without = content.first(at).toByteArray();
+                without.append(content.sliced(at + notice.size()));
+                ownContent = std::move(without);
+                content = ownContent;
+            }
         }
         QByteArray headCopy;
         if (settings.CopyHead) {
@@ -452,22 +520,26 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
             // they would run twice, or on a page without their elements. A page
             // carried as UTF-8 keeps its styles to itself too, since the 8-bit
             // login page could hold them only as references, which CSS shows.
-            headCopy = withoutElements(headOf(utf8Content ? page->text : content), "script");
+            headCopy = utf8Content ? page.eightBitPiece(headOf) : headOf(content).toByteArray();
+            headCopy = withoutElements(headCopy, "script");
             if (utf8Content) headCopy = withoutElements(headCopy, "style");
-            if (page->fromUnicode) headCopy = referencesForHighBytes(headCopy);
+            if (page.fromUnicode()) headCopy = referencesForHighBytes(headCopy);
         }
-        content += ContentOptionBlock(settings);
+        optionBlock = ContentOptionBlock(settings);
         if (settings.DoubleBytes && !utf8Content) {
             // A page converted from UTF-8 or UTF-16 is already in the page code page,
             // each byte its own character; only raw pages are read in the chosen one.
             constexpr int kIso88591Row = 1;
-            const Result<QByteArray> references = ToNumericReferences(
-                content, page->fromUnicode ? kIso88591Row : settings.CharsetIndex, keepResponsive);
+            Result<QByteArray> references =
+                ToNumericReferences(content.toByteArray() + optionBlock,
+                                    page.fromUnicode() ? kIso88591Row : settings.CharsetIndex, keepResponsive);
             if (!references) {
                 reportNotLocked(interaction, pagePath, references.errorMessage());
                 return false;
             }
-            content = *references;
+            ownContent = std::move(references).value();
+            content = ownContent;
+            optionBlock.clear();
         }
 
         const Result<QByteArray> entries = entryStringFor(settings, request);
@@ -483,7 +555,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         script.checkValueText = CheckValueText(contentKey);
         script.entryString = *entries;
         script.utf8Content = utf8Content;
-        script.chunkArray = BuildChunkArray(content, contentKey, settings.Faster, keepResponsive);
+        script.chunkArray = ChunkArrayPlace();
 
         // A template that cannot be read counts as empty: the page then has no form,
         // but a password in the address or a cookie still opens it.
@@ -494,7 +566,9 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         parts.loginScript = BuildLoginScript(settings, script);
         parts.headCopy = headCopy;
         parts.pageOptionBlock = PageOptionBlock(settings);
-        lockedPage = AssembleLockedPage(templateText, parts, settings, request.lockMode);
+        lockedText = AssembleLockedPageAround(templateText, parts,
+                                              ChunkArrayText(content, optionBlock, contentKey, settings.Faster),
+                                              settings, request.lockMode);
     }
 
     if (target && isReadOnly(targetPath, *target)) {
@@ -503,12 +577,25 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     }
     // An output page that holds these bytes already stays as it is, so a
     // second run changes only the pages whose text changed.
-    if (intoOutput && !contentFile && target && target->bytes == lockedPage) return true;
+    if (intoOutput && !contentFile && target &&
+        (lockedText ? lockedText->equals(target->bytes) : target->bytes == lockedPage)) {
+        return true;
+    }
 
     LockedPagePlan plan;
     plan.pagePath = targetPath;
     plan.page = target;
-    plan.lockedPage = lockedPage;
+    if (lockedText) {
+        // Made block by block as it is written; a window stays responsive.
+        plan.lockedPageBlocks = [&lockedText, &interaction](const std::function<bool(QByteArrayView)>& write) {
+            return lockedText->writeTo([&](QByteArrayView block) {
+                interaction.keepResponsive();
+                return write(block);
+            });
+        };
+    } else {
+        plan.lockedPage = lockedPage;
+    }
     plan.backupPath = BackupPathOf(pagePath);
     // A page locked again from its own backup keeps that backup as it is.
     const bool backupHoldsSource = lockSource.fromBackup && lockSource.backupPath == plan.backupPath;

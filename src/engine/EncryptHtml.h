@@ -2,10 +2,13 @@
 
 #include "base/UserInteraction.h"
 #include "engine/LockSettings.h"
+#include "engine/ContentCipher.h"
 #include "engine/LockTypes.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace selvane {
 
@@ -52,7 +55,7 @@ bool UsesStandaloneLogin(const LockSettings& settings, const QString& pagePath);
 
 // Whether a decoded page is locked already: it begins or ends with the page
 // comment or the product comment.
-bool IsLockedBefore(const QByteArray& pageText);
+bool IsLockedBefore(QByteArrayView pageText);
 
 // The pieces of a locked page that do not come from the template.
 struct LockedPageParts {
@@ -65,5 +68,31 @@ struct LockedPageParts {
 // option block into the text of the locked page, ending with the page comment.
 QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPageParts& parts,
                               const LockSettings& settings, LockMode lockMode);
+
+// A locked page in three pieces: the text before the chunk array, the array,
+// made from the content as it is handed on, and the text after it, so that a
+// large page is never whole in memory. The array reads the content it was
+// made with, which must outlive it.
+struct LockedPageText {
+    QByteArray before;
+    ChunkArrayText chunkArray;
+    QByteArray after;
+
+    qsizetype size() const;
+    // Hands the page to `write` block by block; false as soon as `write` is.
+    bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;
+    QByteArray toBytes() const;
+    bool equals(QByteArrayView bytes) const;
+};
+
+// Stands in a login script for the chunk array that is made later: no
+// template (read up to its first zero byte) nor script holds it.
+QByteArray ChunkArrayPlace();
+
+// The page AssembleLockedPage makes when the login script holds the chunk
+// array, from a login script that holds ChunkArrayPlace() in its stead.
+LockedPageText AssembleLockedPageAround(const QByteArray& templateText, const LockedPageParts& parts,
+                                        const ChunkArrayText& chunkArray, const LockSettings& settings,
+                                        LockMode lockMode);
 
 }  // namespace selvane

@@ -279,9 +279,22 @@ QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput
                  users ? QByteArray("if (document.htform.qvusr) document.htform.qvusr.focus();")
                        : QByteArray("if (document.htform.qvpwd) document.htform.qvpwd.focus();"));
 
-    // The chunk array goes in last: it is by far the largest piece.
-    replaceFirst(script, "<#ENCRYPTEDFILEINFO>", input.chunkArray);
-    return script + ScriptPasswordCodeFunctions() + ScriptCipherFunctions() + tail;
+    // The chunk array, by far the largest piece, is copied once, into the
+    // script's own buffer.
+    const QByteArray passwordCode = ScriptPasswordCodeFunctions();
+    const QByteArray cipher = ScriptCipherFunctions();
+    const QByteArrayView placeholder("<#ENCRYPTEDFILEINFO>");
+    const qsizetype at = script.indexOf(placeholder);
+    QByteArray out;
+    out.reserve(script.size() - placeholder.size() + input.chunkArray.size() + passwordCode.size() +
+                cipher.size() + tail.size());
+    out.append(QByteArrayView(script).first(at));
+    out.append(input.chunkArray);
+    out.append(QByteArrayView(script).sliced(at + placeholder.size()));
+    out.append(passwordCode);
+    out.append(cipher);
+    out.append(tail);
+    return out;
 }
 
 }  // namespace selvane

@@ -79,7 +79,9 @@ std::optional<CommitFailure> CommitLockedPage(const LockedPagePlan& plan) {
     // Losing the new name in a crash brings back the old page, which is safe.
     pageOptions.syncFolder = false;
     FileFault fault = FileFault::None;
-    const Result<FileStamp> written = writeFileAtomically(plan.pagePath, plan.lockedPage, pageOptions, &fault);
+    const Result<FileStamp> written =
+        plan.lockedPageBlocks ? writeFileAtomically(plan.pagePath, plan.lockedPageBlocks, pageOptions, &fault)
+                              : writeFileAtomically(plan.pagePath, plan.lockedPage, pageOptions, &fault);
     if (!written) {
         if (fault == FileFault::Changed) {
             return undo(CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true});

@@ -21,6 +21,9 @@ struct LockedPagePlan {
     // yet (it is made from a chosen backup) and must still not exist.
     std::optional<FileSnapshot> page;
     QByteArray lockedPage;
+    // When set, the locked page's bytes, made as they are written (a large
+    // page is then never whole in memory); lockedPage is not used.
+    ByteBlocks lockedPageBlocks;
     // The bytes that were locked, for the backup; none when no backup is kept
     // or the backup on disk is what was locked.
     std::optional<QByteArray> backup;

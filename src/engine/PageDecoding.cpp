@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace selvane {
@@ -89,6 +90,115 @@ DecodedPage DecodePageKeepingCharacters(const QByteArray& fileBytes) {
     if (!text) return DecodedPage{fileBytes, false, {}};
     return DecodedPage{toPageCodePageWithReferences(*text), true,
                        beyondCodePage(*text) ? text->toUtf8() : QByteArray()};
+}
+
+namespace {
+
+bool startsWithUtf8Mark(QByteArrayView bytes) {
+    return bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3));
+}
+
+qsizetype lengthUpToZero(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return 0;
+    const void* zero = std::memchr(bytes.data(), 0, static_cast<std::size_t>(bytes.size()));
+    return zero ? static_cast<const char*>(zero) - bytes.data() : bytes.size();
+}
+
+// Code points from U+0100 on take a lead byte of 0xC4 or more; continuation
+// bytes stay below it.
+bool holdsCharactersBeyondCodePage(QByteArrayView utf8) {
+    return std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC4; });
+}
+
+void appendReference(QByteArray& out, char32_t codePoint) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + codePoint % 10);
+        codePoint /= 10;
+    } while (codePoint != 0);
+    out.append("&#", 2);
+    while (count > 0) out.append(digits[--count]);
+    out.append(';');
+}
+
+}  // namespace
+
+QByteArray TextWithReferences(QByteArrayView utf8) {
+    QByteArray out;
+    out.reserve(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            const auto* run = p;
+            while (run < end && *run < 0x80) ++run;
+            out.append(reinterpret_cast<const char*>(p), run - p);
+            p = run;
+            continue;
+        }
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (end - p < length) break;  // not valid UTF-8; never handed in
+        char32_t codePoint = lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) codePoint = (codePoint << 6) | (p[i] & 0x3FU);
+        p += length;
+        if (codePoint < 256) {
+            out.append(static_cast<char>(codePoint));
+        } else {
+            appendReference(out, codePoint);
+        }
+    }
+    return out;
+}
+
+PageContent PageContent::fromFileBytes(const QByteArray& fileBytes) {
+    PageContent page;
+    if (HasUtf16ByteOrderMark(fileBytes)) {
+        // Rare enough to take the general way.
+        const DecodedPage decoded = DecodePageKeepingCharacters(fileBytes);
+        page.m_fromUnicode = decoded.fromUnicode;
+        page.m_utf8 = lengthUpToZero(decoded.utf8) > 0;
+        page.m_bytes = page.m_utf8 ? decoded.utf8 : decoded.text;
+        page.m_size = lengthUpToZero(page.m_bytes);
+        if (page.m_utf8) {
+            page.m_keepsEightBit = true;
+            page.m_eightBit = decoded.text.left(lengthUpToZero(decoded.text));
+        }
+        return page;
+    }
+
+    // A UTF-8 mark ahead of more bytes is dropped, and the decoder skips one
+    // more at the start of what it reads.
+    const QByteArrayView bytes(fileBytes);
+    qsizetype offset = bytes.size() > 3 && startsWithUtf8Mark(bytes) ? 3 : 0;
+    if (startsWithUtf8Mark(bytes.sliced(offset))) offset += 3;
+    const QByteArrayView text = bytes.sliced(offset);
+    page.m_bytes = fileBytes;
+    if (text.isEmpty() || !text.isValidUtf8()) {
+        // Not UTF-8, or nothing once decoded: the bytes as they are.
+        page.m_size = lengthUpToZero(bytes);
+        return page;
+    }
+    page.m_fromUnicode = true;
+    page.m_offset = offset;
+    page.m_size = lengthUpToZero(text);
+    // Whether the page is carried as UTF-8 depends on all of it, zero bytes
+    // or not, as the decoder saw it.
+    page.m_utf8 = page.m_size > 0 && holdsCharactersBeyondCodePage(text);
+    const QByteArrayView kept = text.first(page.m_size);
+    if (!page.m_utf8 && std::any_of(kept.begin(), kept.end(), [](char c) { return c < 0; })) {
+        page.m_bytes = TextWithReferences(kept);
+        page.m_offset = 0;
+        page.m_size = page.m_bytes.size();
+    }
+    return page;
+}
+
+QByteArray PageContent::eightBitPiece(const std::function<QByteArrayView(QByteArrayView)>& pick) const {
+    if (!m_utf8) return pick(text()).toByteArray();
+    if (m_keepsEightBit) return pick(m_eightBit).toByteArray();
+    return TextWithReferences(pick(text()));
 }
 
 QByteArray DecodePageBytes(const QByteArray& fileBytes) {

@@ -178,3 +178,56 @@ TEST(ChunkArray, ReportsBetweenEveryChunk) {
     BuildChunkArray(randomBytes(5 * 256 + 1, 6), MakePasswordCode("k"), false, [&] { ++calls; });
     EXPECT_EQ(calls, 6);
 }
+
+// The array made in blocks from two pieces is the array of the joined content:
+// pieces ending inside a chunk and on its edge, zero bytes in either piece,
+// and arrays of several blocks.
+TEST(ChunkArray, InBlocksFromTwoPiecesIsTheArrayOfThemJoined) {
+    struct Case {
+        qsizetype contentSize;
+        qsizetype moreSize;
+        qsizetype zeroAt;  // in the joined content; -1 for none
+    };
+    const Case cases[] = {{0, 0, -1},        {0, 10, -1},       {10, 0, -1},     {255, 1, -1},
+                          {256, 0, -1},      {256, 256, -1},    {257, 300, -1},  {300, 700, 200},
+                          {300, 700, 400},   {1000, 5, 1000},   {9 * 256, 1, -1}, {10 * 256 + 3, 253, -1},
+                          {200000, 777, -1}, {150001, 0, 100000}};
+    const QByteArray key = MakePasswordCode("pieces");
+    for (const Case& c : cases) {
+        for (const bool faster : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.contentSize << " + " << c.moreSize << ", zero at " << c.zeroAt
+                                              << (faster ? ", faster" : ""));
+            QByteArray joined = randomBytes(c.contentSize + c.moreSize, 9);
+            if (c.zeroAt >= 0) joined[c.zeroAt] = '\0';
+            const QByteArray content = joined.left(c.contentSize);
+            const QByteArray more = joined.mid(c.contentSize);
+            const QByteArray whole = BuildChunkArray(joined, key, faster);
+
+            const ChunkArrayText text(content, more, key, faster);
+            EXPECT_EQ(text.size(), whole.size());
+            QByteArray written;
+            int blocks = 0;
+            EXPECT_TRUE(text.writeTo([&](QByteArrayView block) {
+                written.append(block);
+                ++blocks;
+                return true;
+            }));
+            EXPECT_EQ(written, whole);
+            // A large array is never handed on whole.
+            if (whole.size() > 128 * 1024) {
+                EXPECT_GT(blocks, 1);
+            }
+            if (whole.size() <= 64 * 1024) {
+                EXPECT_LE(blocks, 1);
+            }
+        }
+    }
+}
+
+TEST(ChunkArray, InBlocksStopsWhenTheWriterRefuses) {
+    const QByteArray content = randomBytes(300000, 10);
+    const ChunkArrayText text(content, {}, MakePasswordCode("stop"), false);
+    int blocks = 0;
+    EXPECT_FALSE(text.writeTo([&](QByteArrayView) { return ++blocks < 2; }));
+    EXPECT_EQ(blocks, 2);
+}

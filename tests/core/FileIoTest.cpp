@@ -68,7 +68,16 @@ TEST(WriteFileAtomically, FullDiskLeavesTheOldFileOrWritesTheNewOneWhole) {
 
             const QByteArray fresh = pattern(size, 'A');
             FileFault fault = FileFault::None;
-            const Result<FileStamp> result = writeFileAtomically(path, fresh, WriteOptions{}, &fault);
+            // The bytes whole, or made in blocks as they are written.
+            const bool inBlocks = freePages % 2 == 1;
+            const ByteBlocks blocks = [&fresh](const auto& write) {
+                for (qsizetype at = 0; at < fresh.size(); at += 3000) {
+                    if (!write(QByteArrayView(fresh).sliced(at, std::min<qsizetype>(3000, fresh.size() - at)))) return false;
+                }
+                return true;
+            };
+            const Result<FileStamp> result = inBlocks ? writeFileAtomically(path, blocks, WriteOptions{}, &fault)
+                                                      : writeFileAtomically(path, fresh, WriteOptions{}, &fault);
             const struct stat status = statusOf(path);
             if (result.ok()) {
                 ++written;
@@ -89,6 +98,19 @@ TEST(WriteFileAtomically, FullDiskLeavesTheOldFileOrWritesTheNewOneWhole) {
         EXPECT_GT(failed, 0);
         EXPECT_GT(written, 0);
     }
+}
+
+// Bytes that cannot all be made leave the old file and no temporary file.
+TEST(WriteFileAtomically, BlocksThatCannotBeMadeLeaveTheOldFile) {
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("page.html"), "old");
+    const ByteBlocks halfMade = [](const auto& write) { return write("first block") && false; };
+    FileFault fault = FileFault::None;
+    const Result<FileStamp> result = writeFileAtomically(path, halfMade, WriteOptions{}, &fault);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(fault, FileFault::Failed);
+    EXPECT_EQ(TempDir::read(path), "old");
+    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("page.html")});
 }
 
 TEST(WriteFileAtomically, ALinkAtTheNameIsReplacedNeverWrittenThrough) {

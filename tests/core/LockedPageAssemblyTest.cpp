@@ -1,5 +1,6 @@
 #include "engine/EncryptHtml.h"
 #include "engine/LoginScript.h"
+#include "engine/PasswordCode.h"
 
 #include <gtest/gtest.h>
 
@@ -214,3 +215,62 @@ INSTANTIATE_TEST_SUITE_P(
         LockedBeforeCase{"plain_page", "<html><body>hello</body></html>", false},
         LockedBeforeCase{"empty", "", false}),
     [](const ::testing::TestParamInfo<LockedBeforeCase>& row) { return std::string(row.param.name); });
+
+// The page in pieces around a chunk array made later is the page assembled
+// with the array in its login script, for templates whose tags and
+// placeholders stand anywhere, in any letter case, or nowhere.
+TEST(LockedPageAssembly, PageInPiecesIsThePageAssembledWhole) {
+    const QByteArray templates[] = {
+        "<html><head><title>T</title><SELVANE_SCRIPT></head><body #SELVANE_ONLOAD>\r\n<form name=\"htform\">"
+        "<input name=\"qvpwd\"></form><SELVANE_ENCRYPTOPTION></body></html>",
+        "<HTML><#DOCUMENTCLOSEFIREFOX><#REFRESHPAGE><Head></HEAD><BODY bgcolor=white>\r\n"
+        "<input NAME='qvusr'><input name='qvpwd'></BODY></HTML>",
+        "<form name=\"htform\"><input type=password name=\"qvpwd\"></form>",
+        [] {
+            QByteArray text = "<html><body>\r\n<p>before zero</p>";
+            text.append('\0');
+            return text.append("</body></html>");
+        }(),
+        "",
+    };
+    const QByteArray key = MakePasswordCode("pieces");
+    const QByteArray content = "<html><head><title>x</title></head><body>" + QByteArray(5000, 'c') + "</body></html>";
+    const QByteArray more = "<script>var w789=1;</script>";
+    for (const QByteArray& templateText : templates) {
+        for (int variant = 0; variant < 4; ++variant) {
+            SCOPED_TRACE(::testing::Message() << templateText.left(40).constData() << ", variant " << variant);
+            LockSettings settings;
+            settings.Onload = variant % 2 == 1;
+            settings.Refresh = variant % 2 == 1;
+            settings.Xp2Mark = variant >= 2;
+            settings.CopyHead = variant >= 2;
+            settings.DisableRememberPass = variant >= 2;
+            settings.Faster = variant == 3;
+            const LockMode mode = variant == 2 ? LockMode::MultiUser : LockMode::Single;
+            LoginScriptInput input;
+            input.lockMode = mode;
+            input.checkValueText = CheckValueText(key);
+            LockedPageParts parts;
+            parts.headCopy = "<title>copy</title>";
+            parts.pageOptionBlock = "<style>@media print{body{display:none}}</style>";
+
+            input.chunkArray = BuildChunkArray(content + more, key, settings.Faster);
+            parts.loginScript = BuildLoginScript(settings, input);
+            const QByteArray whole = AssembleLockedPage(templateText, parts, settings, mode);
+
+            input.chunkArray = ChunkArrayPlace();
+            parts.loginScript = BuildLoginScript(settings, input);
+            const LockedPageText pieces = AssembleLockedPageAround(
+                templateText, parts, ChunkArrayText(content, more, key, settings.Faster), settings, mode);
+            EXPECT_EQ(pieces.size(), whole.size());
+            EXPECT_EQ(pieces.toBytes(), whole);
+            EXPECT_TRUE(pieces.equals(whole));
+
+            QByteArray changed = whole;
+            const qsizetype inArray = whole.indexOf("var NNNII=[") + 20;
+            changed[inArray] = changed[inArray] == 'A' ? 'B' : 'A';
+            EXPECT_FALSE(pieces.equals(changed));
+            EXPECT_FALSE(pieces.equals(QByteArray(whole + "\n")));
+        }
+    }
+}
