@@ -225,11 +225,12 @@ std::optional<FileStamp> currentStamp(const QString& path) {
 
 Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       const WriteOptions& options, FileFault* fault) {
-    return writeFileAtomically(path, ByteBlocks([&bytes](const auto& write) { return write(bytes); }), options, fault);
+    const ByteBlocks whole = [&bytes](const auto& write) { return write(bytes); };
+    return writeFileAtomically(path, whole, options, fault);
 }
 
-Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks, const WriteOptions& options,
-                                      FileFault* fault) {
+Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks,
+                                      const WriteOptions& options, FileFault* fault) {
     const NativePath native = splitPath(path);
     if (native.name.isEmpty()) {
         return fail(fault, FileFault::NotAFile, cannotWrite(path, QStringLiteral("it is a folder")));

@@ -90,8 +90,8 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes);
 using ByteBlocks = std::function<bool(const std::function<bool(QByteArrayView block)>& write)>;
 
 // writeFileAtomically of the bytes that `blocks` makes, with the same checks.
-Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks, const WriteOptions& options,
-                                      FileFault* fault = nullptr);
+Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks,
+                                      const WriteOptions& options, FileFault* fault = nullptr);
 
 // Makes the names written in the folder of this path survive a crash.
 Result<void> syncFolderOf(const QString& path);

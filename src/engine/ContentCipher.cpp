@@ -173,14 +173,16 @@ constexpr qsizetype chunkArrayLength(qsizetype length) {
     // Two quotes each, a comma between two, a line break after every eighth comma from the 8th on.
     const qsizetype breaks = chunks >= 2 ? (chunks - 2) / 8 : 0;
     // Each chunk is encoded on its own.
-    const qsizetype encoded = length / kChunkSize * encodedLength(kChunkSize) + encodedLength(length % kChunkSize);
+    const qsizetype encoded =
+        length / kChunkSize * encodedLength(kChunkSize) + encodedLength(length % kChunkSize);
     return encoded + chunks * 2 + (chunks > 0 ? chunks - 1 : 0) + breaks * 2;
 }
 
 // Writes element `index` of `count` for one chunk of content, with what
 // separates it from the next.
-char* writeElement(const std::uint8_t* data, qsizetype size, const std::array<std::uint8_t, kChunkSize>& stream,
-                   qsizetype index, qsizetype count, char* cursor) {
+char* writeElement(const std::uint8_t* data, qsizetype size,
+                   const std::array<std::uint8_t, kChunkSize>& stream, qsizetype index,
+                   qsizetype count, char* cursor) {
     std::array<std::uint8_t, kChunkSize> buffer;
     for (qsizetype n = 0; n < size; ++n) {
         const auto un = static_cast<std::size_t>(n);
@@ -216,15 +218,16 @@ QByteArray BuildChunkArray(const QByteArray& content, const QByteArray& contentK
     const std::uint8_t* source = asBytes(content);
     for (qsizetype j = 0; j < chunkCount; ++j) {
         const qsizetype offset = j * kChunkSize;
-        cursor = writeElement(source + offset, std::min(kChunkSize, length - offset), stream, j, chunkCount, cursor);
+        const qsizetype size = std::min(kChunkSize, length - offset);
+        cursor = writeElement(source + offset, size, stream, j, chunkCount, cursor);
         if (betweenChunks) betweenChunks();
     }
     Q_ASSERT(cursor == out.data() + out.size());
     return out;
 }
 
-ChunkArrayText::ChunkArrayText(QByteArrayView content, QByteArrayView more, const QByteArray& contentKey,
-                               bool faster)
+ChunkArrayText::ChunkArrayText(QByteArrayView content, QByteArrayView more,
+                               const QByteArray& contentKey, bool faster)
     : m_content(content), m_more(more), m_stream(chunkStream(contentKey, faster)) {
     const qsizetype zero = m_content.indexOf('\0');
     if (zero >= 0) {
@@ -258,8 +261,8 @@ bool ChunkArrayText::writeTo(const std::function<bool(QByteArrayView block)>& wr
             const qsizetype fromContent = std::max<qsizetype>(m_content.size() - offset, 0);
             if (fromContent > 0) std::copy_n(content + offset, fromContent, joined.begin());
             const qsizetype moreOffset = offset + fromContent - m_content.size();
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(m_more.data()) + moreOffset, size - fromContent,
-                        joined.begin() + fromContent);
+            const auto* more = reinterpret_cast<const std::uint8_t*>(m_more.data());
+            std::copy_n(more + moreOffset, size - fromContent, joined.begin() + fromContent);
             data = joined.data();
         }
         cursor = writeElement(data, size, m_stream, j, count, cursor);

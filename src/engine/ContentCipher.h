@@ -63,7 +63,8 @@ QByteArray BuildChunkArray(const QByteArray& content, const QByteArray& contentK
 // Stops and returns false as soon as `write` returns false.
 class ChunkArrayText {
 public:
-    ChunkArrayText(QByteArrayView content, QByteArrayView more, const QByteArray& contentKey, bool faster);
+    ChunkArrayText(QByteArrayView content, QByteArrayView more, const QByteArray& contentKey,
+                   bool faster);
 
     qsizetype size() const;
     bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;

@@ -65,7 +65,8 @@ qsizetype findTag(QByteArrayView text, QByteArrayView lowercaseTag, qsizetype fr
     const bool firstIsLetter = first >= 'a' && first <= 'z';
     for (qsizetype i = std::max<qsizetype>(from, 0); i + length <= text.size(); ++i) {
         if (!firstIsLetter) {
-            const void* found = std::memchr(text.data() + i, first, static_cast<std::size_t>(text.size() - length + 1 - i));
+            const auto left = static_cast<std::size_t>(text.size() - length + 1 - i);
+            const void* found = std::memchr(text.data() + i, first, left);
             if (!found) return -1;
             i = static_cast<const char*>(found) - text.data();
         } else if (asciiLower(text[i]) != first) {
