@@ -1,3 +1,4 @@
+#include "QuietInteraction.h"
 #include "base/UserInteraction.h"
 #include "jobs/LockJob.h"
 #include "jobs/UnlockJob.h"
@@ -12,15 +13,6 @@
 using namespace selvane;
 
 namespace {
-
-class QuietInteraction : public UserInteraction {
-public:
-    Reply message(MessageIcon, const QString&, const QString&, MessageButtons) override { return Reply::Ok; }
-    LockedBeforeReply askLockedBefore(const QString&) override {
-        return {LockedBeforeReply::Action::RestoreAndRelock, true};
-    }
-    RestoreErrorReply reportRestoreError(const QString&) override { return {false, true}; }
-};
 
 const QByteArray kTemplate =
     "<html><head><title>Login</title><SELVANE_SCRIPT></head><body #SELVANE_ONLOAD>"

@@ -1,5 +1,6 @@
 // Speed of the strong PHP guard's lock-time work: password hashes per second on
 // one core, and a whole lock job whose users are all hashed.
+#include "QuietInteraction.h"
 #include "base/UserInteraction.h"
 #include "jobs/LockJob.h"
 #include "server/PasswordHash.h"
@@ -12,15 +13,6 @@
 using namespace selvane;
 
 namespace {
-
-class QuietInteraction : public UserInteraction {
-public:
-    Reply message(MessageIcon, const QString&, const QString&, MessageButtons) override { return Reply::Ok; }
-    LockedBeforeReply askLockedBefore(const QString&) override {
-        return {LockedBeforeReply::Action::RestoreAndRelock, true};
-    }
-    RestoreErrorReply reportRestoreError(const QString&) override { return {false, true}; }
-};
 
 // One hash at a time on one thread: hashes per second per core.
 void BM_PasswordHash(benchmark::State& state, PhpHashParams params) {

@@ -8,6 +8,7 @@
 #include "engine/StrongPage.h"
 #include "jobs/LockJob.h"
 #include "server/PasswordHash.h"
+#include "server/StrongPhpGuard.h"
 #include "server/Umd5.h"
 
 #include <QRegularExpression>
@@ -98,13 +99,6 @@ QList<QByteArray> quotedStrings(const QByteArray& text) {
     return strings;
 }
 
-QByteArray foldAscii(QByteArray text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return text;
-}
-
 // The strong PHP guard keeps password hashes (bcrypt or Argon2id) and, for a
 // user list, per user an HMAC of the name under the page's secret.
 VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray& password,
@@ -117,7 +111,7 @@ VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray
         return fault(VerifyFault::Unsupported, QStringLiteral("its protection cannot be checked here"));
     }
     if (password.isEmpty()) return fault(VerifyFault::WrongPassword, kWrongPassword);
-    const QByteArray pass = strongGuardValue(pageBytes, "foldPass") == "true" ? foldAscii(password) : password;
+    const QByteArray pass = strongGuardValue(pageBytes, "foldPass") == "true" ? FoldAsciiCase(password) : password;
     if (*single == "true") {
         for (const QByteArray& hash : quotedStrings(*passwords)) {
             if (PasswordMatchesHash(pass, hash)) return {};
@@ -131,8 +125,8 @@ VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray
     if (secretText.size() != 1) {
         return fault(VerifyFault::Unsupported, QStringLiteral("its protection cannot be checked here"));
     }
-    const QByteArray name = strongGuardValue(pageBytes, "foldUser") == "true" ? foldAscii(user) : user;
-    const QByteArray key = HmacSha256Hex(secretText.first(), name);
+    const QByteArray name = strongGuardValue(pageBytes, "foldUser") == "true" ? FoldAsciiCase(user) : user;
+    const QByteArray key = UserKey(name, secretText.first());
     const QList<QByteArray> entries = quotedStrings(*users);
     for (qsizetype i = 0; i + 1 < entries.size(); i += 2) {
         if (entries[i] == key) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +33,21 @@ namespace {
 QByteArray pageBytes(int n) {
     return "<html><head><title>Page " + QByteArray::number(n) + "</title></head><body><p>" +
            QByteArray(200 + n, 'a' + static_cast<char>(n % 26)) + "</p></body></html>";
+}
+
+// Starts the program, kills it after delayMs, and tells whether it was still
+// running then; nothing when it did not start.
+std::optional<bool> killAfter(const QString& program, const QStringList& arguments, int delayMs) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    if (!process.waitForStarted()) return std::nullopt;
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    const bool running = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished();
+    return running;
 }
 
 class CliTest : public ::testing::Test {
@@ -236,17 +253,13 @@ TEST_F(CliTest, KilledJobsNeverLeaveAHalfWrittenPage) {
 
     int killedMidJob = 0;
     for (const int delayMs : {30, 90, 200, 400, 800}) {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile,
-                              QStringLiteral("--if-locked"), QStringLiteral("skip"),
-                              dir.filePath(QStringLiteral("big"))});
-        process.start();
-        ASSERT_TRUE(process.waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        if (process.state() == QProcess::Running) ++killedMidJob;
-        process.kill();
-        process.waitForFinished();
+        const std::optional<bool> killed = killAfter(
+            program,
+            {QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, QStringLiteral("--if-locked"),
+             QStringLiteral("skip"), dir.filePath(QStringLiteral("big"))},
+            delayMs);
+        ASSERT_TRUE(killed.has_value());
+        if (*killed) ++killedMidJob;
 
         for (const QString& page : pages) {
             const QByteArray bytes = TempDir::read(page);
@@ -285,15 +298,10 @@ TEST_F(CliTest, KilledUnlockJobsNeverLoseAPage) {
 
     int killedMidJob = 0;
     for (const int delayMs : {40, 200, 600}) {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments({QStringLiteral("unlock"), dir.filePath(QStringLiteral("big"))});
-        process.start();
-        ASSERT_TRUE(process.waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(delayMs));
-        if (process.state() == QProcess::Running) ++killedMidJob;
-        process.kill();
-        process.waitForFinished();
+        const std::optional<bool> killed =
+            killAfter(program, {QStringLiteral("unlock"), dir.filePath(QStringLiteral("big"))}, delayMs);
+        ASSERT_TRUE(killed.has_value());
+        if (*killed) ++killedMidJob;
 
         for (int n = 0; n < pages.size(); ++n) {
             const QString& page = pages[n];

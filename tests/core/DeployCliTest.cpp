@@ -6,6 +6,8 @@
 #include "jobs/OutputFolder.h"
 #include "jobs/VerifyPage.h"
 
+#include "support/CliRun.h"
+#include "support/ShippedTemplates.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
@@ -19,20 +21,10 @@
 
 using namespace selvane;
 using namespace selvane::cli;
+using selvane::testing::installTemplates;
 using selvane::testing::TempDir;
 
 namespace {
-
-void installTemplates(const QString& installFolder) {
-    const QString source = QStringLiteral(SELVANE_SOURCE_DIR "/resources/style");
-    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = installFolder + QStringLiteral("/style/") + QDir(source).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
 
 // Every file below a folder (links and hidden files included) with the hash of
 // its bytes and its modification time.
@@ -82,16 +74,10 @@ protected:
     int run(const QStringList& arguments) { return run(arguments, context()); }
 
     int run(const QStringList& arguments, const CliContext& context) {
-        output.clear();
-        errors.clear();
-        QString inputText;
-        QTextStream in(&inputText);
-        QTextStream outStream(&output);
-        QTextStream errStream(&errors);
-        const int code = runCommandLine(arguments, {in, outStream, errStream}, context);
-        outStream.flush();
-        errStream.flush();
-        return code;
+        const selvane::testing::CliRun result = selvane::testing::runCli(context, arguments);
+        output = result.out;
+        errors = result.err;
+        return result.code;
     }
 
     QStringList lockInto(const QStringList& more = {}) const {

@@ -60,7 +60,7 @@ TEST_P(AesGcm, EncryptsToThePublishedVectorAndBack) {
     EXPECT_EQ(*opened, plain);
 }
 
-// The AES-256 cases 13, 14 and 16 of the GCM specification's test vectors.
+// The published AES-256-GCM known-answer vectors: cases 13, 14 and 16 of the original GCM test set.
 INSTANTIATE_TEST_SUITE_P(
     Vectors, AesGcm,
     ::testing::Values(

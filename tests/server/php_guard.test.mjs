@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { runAlertScript } from './alert_script.mjs';
-import { startPhpServer } from './php_server.mjs';
+import { pageRuns, startPhpServer } from './php_server.mjs';
 
 const dir = process.env.PAGES_DIR;
 fs.rmSync(dir, { recursive: true, force: true });
@@ -55,17 +55,7 @@ async function request(page, { form, cookies } = {}) {
   return { status: res.status, text, set };
 }
 
-const ranFile = (name) => path.join(dir, `ran-${name}.txt`);
-function clearRuns() {
-  for (const f of fs.readdirSync(dir)) if (f.startsWith('ran-')) fs.rmSync(path.join(dir, f));
-}
-
-function assertLoginOnly(res, name) {
-  assert.match(res.text, /LOGIN-BOX/);
-  assert.match(res.text, /<form name="htform" method="post" >/);
-  assert.doesNotMatch(res.text, /PAGE-RAN|content of/);
-  assert.ok(!fs.existsSync(ranFile(name)), `${name} ran`);
-}
+const { ranFile, clearRuns, assertLoginOnly } = pageRuns(dir);
 
 function assertRan(res, name) {
   assert.equal(res.text.split(`PAGE-RAN:${name}`).length - 1, 1);

@@ -110,3 +110,22 @@ export class Visitor {
     return { status: res.status, text, set, seconds };
   }
 }
+
+// The pages of the guard tests write ran-<name>.txt beside themselves when they
+// run: what the tests look for, and clear between steps.
+export function pageRuns(dir) {
+  const ranFile = (name) => path.join(dir, `ran-${name}.txt`);
+  return {
+    ranFile,
+    clearRuns() {
+      for (const f of fs.readdirSync(dir)) if (f.startsWith('ran-')) fs.rmSync(path.join(dir, f));
+    },
+    // Only the login box was sent: the page did not run.
+    assertLoginOnly(res, name) {
+      assert.match(res.text, /LOGIN-BOX/);
+      assert.match(res.text, /<form name="htform" method="post" >/);
+      assert.doesNotMatch(res.text, /PAGE-RAN|content of/);
+      assert.ok(!fs.existsSync(ranFile(name)), `${name} ran`);
+    },
+  };
+}

@@ -1,5 +1,6 @@
 // Writes a folder of protected server pages for the tests that run the guards
 // in PHP and under Wine's VBScript, and prints what they need to know as JSON.
+#include "GuardPageTools.h"
 #include "base/UserInteraction.h"
 #include "engine/Backup.h"
 #include "engine/LockSettings.h"
@@ -15,50 +16,17 @@
 #include <utility>
 
 using namespace selvane;
+using namespace selvane::testing;
 
 namespace {
-
-class Silent : public UserInteraction {
-public:
-    Reply message(MessageIcon, const QString& title, const QString& text, MessageButtons) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        return Reply::Ok;
-    }
-    LockedBeforeReply askLockedBefore(const QString&) override { return {}; }
-    RestoreErrorReply reportRestoreError(const QString&) override { return {}; }
-};
 
 // Settings texts that would break out of any string literal they were pasted
 // into unescaped.
 const QByteArray kAlert = "Wrong \"password\" 'x' $HOME {$x} \\n \\ <?php echo 'RAN'; ?> <% Response.Write 1 %> </script> #REDIRECT";
 const QByteArray kErrorPage = "error.html?a=\"1\"&b=$x\\";
 
-// A page that proves whether it ran: PHP writes a file beside itself.
-QByteArray PhpPage(const QByteArray& name) {
-    return "<?php file_put_contents(__DIR__ . '/ran-" + name + ".txt', 'ran', FILE_APPEND); echo \"PAGE-RAN:" + name +
-           "\\n\"; ?>\n<p>content of " + name + "</p>\n";
-}
-
 QByteArray AspPage(const QByteArray& name) {
     return "<% Response.Write \"PAGE-RAN:" + name + "\" %>\r\n<p>content of " + name + "</p>\r\n";
-}
-
-QByteArray JsonString(const QByteArray& bytes) {
-    QByteArray out = "\"";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { runAlertScript } from './alert_script.mjs';
-import { startPhpServer, Visitor } from './php_server.mjs';
+import { pageRuns, startPhpServer, Visitor } from './php_server.mjs';
 
 const dir = process.env.PAGES_DIR;
 fs.rmSync(dir, { recursive: true, force: true });
@@ -25,19 +25,9 @@ after(() => {
 });
 
 const visitor = () => new Visitor(server.base);
-const ranFile = (name) => path.join(dir, `ran-${name}.txt`);
-function clearRuns() {
-  for (const f of fs.readdirSync(dir)) if (f.startsWith('ran-')) fs.rmSync(path.join(dir, f));
-}
+const { ranFile, clearRuns, assertLoginOnly } = pageRuns(dir);
 const source = (name) => fs.readFileSync(path.join(dir, `${name}.php`), 'latin1');
 const setting = (name, key) => source(name).match(new RegExp(`'${key}' => '([^']*)'`))[1];
-
-function assertLoginOnly(res, name) {
-  assert.match(res.text, /LOGIN-BOX/);
-  assert.match(res.text, /<form name="htform" method="post" >/);
-  assert.doesNotMatch(res.text, /PAGE-RAN|content of/);
-  assert.ok(!fs.existsSync(ranFile(name)), `${name} ran`);
-}
 
 function assertRan(res, name) {
   assert.equal(res.text.split(`PAGE-RAN:${name}`).length - 1, 1);
