@@ -15,6 +15,7 @@ selvane_apt_packages=(
   wine64
   xvfb xauth
   lintian desktop-file-utils appstream file
+  strace
 )
 
 as_root() {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -35,6 +36,7 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports the error of the close, which some file systems
     // keep for last.
     int close() {
@@ -229,13 +231,47 @@ Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& byt
     return writeFileAtomically(path, whole, options, fault);
 }
 
-Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks,
-                                      const WriteOptions& options, FileFault* fault) {
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_path(std::move(other.m_path)),
+      m_name(std::move(other.m_name)),
+      m_tempName(std::move(other.m_tempName)),
+      m_folder(std::exchange(other.m_folder, -1)),
+      m_size(other.m_size),
+      m_expected(other.m_expected),
+      m_expectAbsent(other.m_expectAbsent) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_path = std::move(other.m_path);
+        m_name = std::move(other.m_name);
+        m_tempName = std::move(other.m_tempName);
+        m_folder = std::exchange(other.m_folder, -1);
+        m_size = other.m_size;
+        m_expected = other.m_expected;
+        m_expectAbsent = other.m_expectAbsent;
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void StagedFile::discard() {
+    if (m_folder < 0) return;
+    ::unlinkat(m_folder, m_tempName.constData(), 0);
+    ::close(m_folder);
+    m_folder = -1;
+}
+
+Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, const WriteOptions& options,
+                             FileFault* fault) {
     const NativePath native = splitPath(path);
     if (native.name.isEmpty()) {
         return fail(fault, FileFault::NotAFile, cannotWrite(path, QStringLiteral("it is a folder")));
     }
-    const FileDescriptor folder = openFolder(native.folder);
+    FileDescriptor folder = openFolder(native.folder);
     if (!folder.valid()) {
         return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
     }
@@ -263,51 +299,173 @@ Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blo
     if (const int error = createTempFile(folder.get(), native.name, owner ? 0600 : 0666, temp)) {
         return fail(fault, FileFault::Failed, cannotWrite(path, reason(error)));
     }
-    const auto discard = [&](FileFault kind, const QString& why) {
-        ::unlinkat(folder.get(), temp.name.constData(), 0);
-        return fail(fault, kind, cannotWrite(path, why));
-    };
+    StagedFile staged;
+    staged.m_path = path;
+    staged.m_name = native.name;
+    staged.m_tempName = temp.name;
+    staged.m_folder = folder.release();
+    staged.m_expected = options.expected;
+    staged.m_expectAbsent = options.expectAbsent;
+    // From here on, a failure removes the temporary file with `staged`.
+    const auto failed = [&](FileFault kind, const QString& why) { return fail(fault, kind, cannotWrite(path, why)); };
 
     int writeError = 0;
     const bool made = blocks([&](QByteArrayView block) {
         writeError = writeAll(temp.fd.get(), block);
+        staged.m_size += block.size();
         return writeError == 0;
     });
-    if (writeError != 0) return discard(FileFault::Failed, reason(writeError));
-    if (!made) return discard(FileFault::Failed, QStringLiteral("its content could not be made"));
+    if (writeError != 0) return failed(FileFault::Failed, reason(writeError));
+    if (!made) return failed(FileFault::Failed, QStringLiteral("its content could not be made"));
     if (owner) {
-        if (const int error = applyOwner(temp.fd.get(), *owner)) return discard(FileFault::Failed, reason(error));
+        if (const int error = applyOwner(temp.fd.get(), *owner)) return failed(FileFault::Failed, reason(error));
     }
-    if (::fsync(temp.fd.get()) != 0) return discard(FileFault::Failed, reason(errno));
-    if (temp.fd.close() != 0) return discard(FileFault::Failed, reason(errno));
+    if (options.syncData && ::fsync(temp.fd.get()) != 0) return failed(FileFault::Failed, reason(errno));
+    if (temp.fd.close() != 0) return failed(FileFault::Failed, reason(errno));
+    if (fault != nullptr) *fault = FileFault::None;
+    return staged;
+}
+
+Result<StagedFile> stageFile(const QString& path, const QByteArray& bytes, const WriteOptions& options,
+                             FileFault* fault) {
+    const ByteBlocks whole = [&bytes](const auto& write) { return write(bytes); };
+    return stageFile(path, whole, options, fault);
+}
+
+Result<FileStamp> publishStagedFile(StagedFile& staged, FileFault* fault) {
+    StagedFile used = std::move(staged);
+    const QString& path = used.m_path;
+    const int folder = used.m_folder;
+    if (folder < 0) return fail(fault, FileFault::Failed, cannotWrite(path, QStringLiteral("nothing was staged")));
 
     // Checked once more right before the rename: the time between reading a
     // page and replacing it may be long.
-    if (options.expected) {
+    if (used.m_expected) {
         struct stat now {};
-        if (::fstatat(folder.get(), native.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            stampOf(now) != *options.expected) {
-            return discard(FileFault::Changed, changedText());
+        if (::fstatat(folder, used.m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            stampOf(now) != *used.m_expected) {
+            return fail(fault, FileFault::Changed, cannotWrite(path, changedText()));
         }
     }
-    if (options.expectAbsent) {
-        if (const int error = renameNoReplace(folder.get(), temp.name, native.name)) {
-            return discard(error == EEXIST ? FileFault::Changed : FileFault::Failed,
-                           error == EEXIST ? changedText() : reason(error));
+    if (used.m_expectAbsent) {
+        if (const int error = renameNoReplace(folder, used.m_tempName, used.m_name)) {
+            return fail(fault, error == EEXIST ? FileFault::Changed : FileFault::Failed,
+                        cannotWrite(path, error == EEXIST ? changedText() : reason(error)));
         }
-    } else if (::renameat(folder.get(), temp.name.constData(), folder.get(), native.name.constData()) != 0) {
-        return discard(FileFault::Failed, reason(errno));
+    } else if (::renameat(folder, used.m_tempName.constData(), folder, used.m_name.constData()) != 0) {
+        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
     }
+    // Renamed: nothing of the temporary name is left to remove.
+    used.m_tempName.clear();
+    const FileDescriptor held(std::exchange(used.m_folder, -1));
 
     struct stat written {};
-    if (::fstatat(folder.get(), native.name.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(held.get(), used.m_name.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0) {
         return fail(fault, FileFault::Changed, cannotWrite(path, changedText()));
-    }
-    if (options.syncFolder && ::fsync(folder.get()) != 0 && errno != EINVAL) {
-        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
     }
     if (fault != nullptr) *fault = FileFault::None;
     return stampOf(written);
+}
+
+Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks,
+                                      const WriteOptions& options, FileFault* fault) {
+    Result<StagedFile> staged = stageFile(path, blocks, options, fault);
+    if (!staged) return staged.error();
+    const Result<FileStamp> written = publishStagedFile(staged.value(), fault);
+    if (!written) return written;
+    if (options.syncFolder) {
+        if (const Result<void> synced = syncFolderOf(path); !synced) {
+            return fail(fault, FileFault::Failed, cannotWrite(path, synced.errorMessage()));
+        }
+    }
+    return written;
+}
+
+Result<FileStamp> linkFile(const QString& path, const FileStamp& expected, const QString& linkPath,
+                           FileFault* fault) {
+    const NativePath native = splitPath(path);
+    const NativePath link = splitPath(linkPath);
+    if (native.folder != link.folder || native.name.isEmpty() || link.name.isEmpty()) {
+        return fail(fault, FileFault::Failed, cannotWrite(linkPath, QStringLiteral("it is in another folder")));
+    }
+    const FileDescriptor folder = openFolder(native.folder);
+    if (!folder.valid()) return fail(fault, FileFault::Failed, cannotWrite(linkPath, reason(errno)));
+
+    struct stat before {};
+    if (::fstatat(folder.get(), native.name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+        stampOf(before) != expected) {
+        return fail(fault, FileFault::Changed, cannotWrite(linkPath, changedText()));
+    }
+    if (::linkat(folder.get(), native.name.constData(), folder.get(), link.name.constData(), 0) != 0) {
+        return fail(fault, FileFault::Failed, cannotWrite(linkPath, reason(errno)));
+    }
+    // The name may have been given another file between the look and the
+    // link: the new name must stand for the very file that was read.
+    struct stat linked {};
+    const bool same = ::fstatat(folder.get(), link.name.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      linked.st_dev == before.st_dev && linked.st_ino == before.st_ino &&
+                      static_cast<qint64>(linked.st_size) == expected.size &&
+                      nanoseconds(linked.st_mtim) == expected.modifiedNs;
+    struct stat page {};
+    const bool pageSame = ::fstatat(folder.get(), native.name.constData(), &page, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          page.st_dev == linked.st_dev && page.st_ino == linked.st_ino;
+    if (!same || !pageSame) {
+        ::unlinkat(folder.get(), link.name.constData(), 0);
+        return fail(fault, FileFault::Changed, cannotWrite(linkPath, changedText()));
+    }
+    if (fault != nullptr) *fault = FileFault::None;
+    return stampOf(page);
+}
+
+Result<FileStamp> moveFileOver(const QString& from, const FileStamp& fromExpected, const QString& to,
+                               const WriteOptions& options, FileFault* fault) {
+    const NativePath source = splitPath(from);
+    const NativePath target = splitPath(to);
+    if (source.folder != target.folder || source.name.isEmpty() || target.name.isEmpty()) {
+        return fail(fault, FileFault::Failed, cannotWrite(to, QStringLiteral("it is in another folder")));
+    }
+    const FileDescriptor folder = openFolder(source.folder);
+    if (!folder.valid()) return fail(fault, FileFault::Failed, cannotWrite(to, reason(errno)));
+
+    const FileDescriptor file(
+        ::openat(folder.get(), source.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || stampOf(status) != fromExpected) {
+        return fail(fault, FileFault::Changed, cannotWrite(to, changedText()));
+    }
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
+        return fail(fault, FileFault::Failed, cannotWrite(to, QStringLiteral("the file moved has other names")));
+    }
+    const auto targetAsExpected = [&]() {
+        struct stat now {};
+        const bool exists = ::fstatat(folder.get(), target.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (options.expectAbsent) return !exists && errno == ENOENT;
+        return !options.expected || (exists && stampOf(now) == *options.expected);
+    };
+    if (!targetAsExpected()) return fail(fault, FileFault::Changed, cannotWrite(to, changedText()));
+    if (options.owner) {
+        if (const int error = applyOwner(file.get(), *options.owner)) {
+            return fail(fault, FileFault::Failed, cannotWrite(to, reason(error)));
+        }
+    }
+    // The file moved must still be under its name: the rename goes by name.
+    struct stat named {};
+    if (::fstatat(folder.get(), source.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != status.st_dev || named.st_ino != status.st_ino || !targetAsExpected()) {
+        return fail(fault, FileFault::Changed, cannotWrite(to, changedText()));
+    }
+    if (options.expectAbsent) {
+        if (const int error = renameNoReplace(folder.get(), source.name, target.name)) {
+            return fail(fault, error == EEXIST ? FileFault::Changed : FileFault::Failed,
+                        cannotWrite(to, error == EEXIST ? changedText() : reason(error)));
+        }
+    } else if (::renameat(folder.get(), source.name.constData(), folder.get(), target.name.constData()) != 0) {
+        return fail(fault, FileFault::Failed, cannotWrite(to, reason(errno)));
+    }
+    struct stat moved {};
+    if (::fstat(file.get(), &moved) != 0) return fail(fault, FileFault::Failed, cannotWrite(to, reason(errno)));
+    if (fault != nullptr) *fault = FileFault::None;
+    return stampOf(moved);
 }
 
 Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -322,6 +480,20 @@ Result<void> syncFolderOf(const QString& path) {
         return Error{QStringLiteral("Cannot save the folder of %1: %2").arg(path, reason(errno))};
     }
     return {};
+}
+
+Result<void> syncFileSystemOf(const QString& path) {
+    const FileDescriptor folder = openFolder(splitPath(path).folder);
+    if (!folder.valid() || ::syncfs(folder.get()) != 0) {
+        return Error{QStringLiteral("Cannot save the files of %1: %2").arg(path, reason(errno))};
+    }
+    return {};
+}
+
+std::optional<quint64> folderDeviceOf(const QString& path) {
+    struct stat status {};
+    if (::stat(splitPath(path).folder.constData(), &status) != 0) return std::nullopt;
+    return static_cast<quint64>(status.st_dev);
 }
 
 Result<void> removeFile(const QString& path, const std::optional<FileStamp>& expected) {

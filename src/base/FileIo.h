@@ -73,6 +73,9 @@ struct WriteOptions {
     // Sync the folder after the rename, so that the new name survives a crash.
     // A caller that writes several files of one folder may sync it once.
     bool syncFolder = true;
+    // Sync the file's bytes before the rename. A batch that syncs the whole
+    // file system once before its renames leaves it to that sync.
+    bool syncData = true;
 };
 
 // Writes the whole file through a temporary file beside it and an atomic
@@ -93,8 +96,75 @@ using ByteBlocks = std::function<bool(const std::function<bool(QByteArrayView bl
 Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks,
                                       const WriteOptions& options, FileFault* fault = nullptr);
 
+// A file written whole under a temporary name beside its target, waiting for
+// publishStagedFile to give it the target's name. Dropped unpublished, the
+// temporary file is removed.
+class StagedFile {
+public:
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile();
+
+    const QString& path() const { return m_path; }
+    // The bytes written.
+    qint64 size() const { return m_size; }
+
+private:
+    StagedFile() = default;
+    void discard();
+
+    friend Result<StagedFile> stageFile(const QString&, const ByteBlocks&, const WriteOptions&, FileFault*);
+    friend Result<FileStamp> publishStagedFile(StagedFile&, FileFault*);
+
+    QString m_path;
+    QByteArray m_name;      // the target's name in its folder
+    QByteArray m_tempName;  // the temporary file's
+    int m_folder = -1;      // the folder both lie in, held open
+    qint64 m_size = 0;
+    std::optional<FileStamp> m_expected;
+    bool m_expectAbsent = false;
+};
+
+// The first half of writeFileAtomically: writes, owns and closes the temporary
+// file with every step checked (and syncs it under options.syncData), and
+// checks what the name stands for now.
+Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, const WriteOptions& options,
+                             FileFault* fault = nullptr);
+Result<StagedFile> stageFile(const QString& path, const QByteArray& bytes, const WriteOptions& options,
+                             FileFault* fault = nullptr);
+
+// The second half: checks once more what the name stands for and renames the
+// temporary file over it. Does not sync the folder. Whether it succeeds or
+// not, the staged file is used up.
+Result<FileStamp> publishStagedFile(StagedFile& staged, FileFault* fault = nullptr);
+
+// Gives the file that `path` stands for a second name, `linkPath`, in the same
+// folder, while `path` still stands for the file read with `expected` (the
+// same file with the same size and modification time). `linkPath` must not
+// exist. Returns the file's stamp with both names; the new name changes its
+// change time. File systems without hard links give the fault Failed.
+Result<FileStamp> linkFile(const QString& path, const FileStamp& expected, const QString& linkPath,
+                           FileFault* fault = nullptr);
+
+// Renames `from` over `to` in the same folder while `from` stands for
+// `fromExpected`, has no other name, and `to` stands for options.expected (or
+// for nothing under options.expectAbsent). The moved file gets options.owner
+// first. Does not sync the folder. Returns the stamp of the file at `to`.
+Result<FileStamp> moveFileOver(const QString& from, const FileStamp& fromExpected, const QString& to,
+                               const WriteOptions& options, FileFault* fault = nullptr);
+
 // Makes the names written in the folder of this path survive a crash.
 Result<void> syncFolderOf(const QString& path);
+
+// Makes everything written so far on the file system that holds this path
+// survive a crash: file bytes and names.
+Result<void> syncFileSystemOf(const QString& path);
+
+// The device of the folder of this path (file systems are told apart by it);
+// nothing when it cannot be looked at.
+std::optional<quint64> folderDeviceOf(const QString& path);
 
 // Removes the name (a link is removed itself, never its target). With an
 // expected stamp the name is removed only while it stands for that file.

@@ -600,7 +600,11 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     plan.backupPath = BackupPathOf(pagePath);
     // A page locked again from its own backup keeps that backup as it is.
     const bool backupHoldsSource = lockSource.fromBackup && lockSource.backupPath == plan.backupPath;
-    if (request.MakeBackup && !backupHoldsSource && !intoOutput) plan.backup = lockSource.source.bytes;
+    if (request.MakeBackup && !backupHoldsSource && !intoOutput) {
+        plan.backup = lockSource.source.bytes;
+        plan.backupIsPage = !lockSource.fromBackup && lockSource.page &&
+                            lockSource.page->stamp == lockSource.source.stamp;
+    }
     if (contentFile) {
         plan.contentFilePath = contentFile->path;
         plan.contentFile = contentFile->bytes;
@@ -614,31 +618,44 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         if (older && older->bytes != lockSource.source.bytes) staleBackup = older->stamp;
     }
 
-    if (const std::optional<CommitFailure> failure = CommitLockedPage(plan)) {
-        if (failure->pageChanged) {
-            reportNotLocked(interaction, pagePath, failure->reason);
-        } else {
-            interaction.notify(MessageIcon::Error, cantLockMessage(targetPath) + QStringLiteral("\r\n\r\n") +
-                                                       failure->reason);
+    // What follows the write: the report of a failure, or the removal of
+    // what the locked page makes useless.
+    PageCommitBatch::Done afterCommit = [&interaction, pagePath, targetPath, backupPath = plan.backupPath,
+                                         staleBackup, intoOutput, lockedBefore,
+                                         contentPath = contentFile ? contentFile->path : QString()](
+                                            const std::optional<CommitFailure>& failure) {
+        if (failure) {
+            if (failure->pageChanged) {
+                reportNotLocked(interaction, pagePath, failure->reason);
+            } else {
+                interaction.notify(MessageIcon::Error, cantLockMessage(targetPath) + QStringLiteral("\r\n\r\n") +
+                                                           failure->reason);
+            }
+            return;
         }
-        return false;
+        if (staleBackup && removeFile(backupPath, staleBackup).ok()) {
+            interaction.notify(MessageIcon::Information,
+                               QStringLiteral("The older backup file %1 no longer matched the page and has been "
+                                              "removed.")
+                                   .arg(backupPath));
+        }
+        // A page locked again replaces the content file of its earlier lock, which
+        // would otherwise stay on the server as an unprotected copy. In an output
+        // folder the content files of earlier runs are nobody's originals: the page
+        // now leads to its new one (or to none), and the old ones go.
+        if (intoOutput) {
+            RemoveEarlierContentFiles(targetPath, contentPath);
+        } else if (!contentPath.isEmpty() || lockedBefore) {
+            RemoveEarlierContentFiles(pagePath, contentPath);
+        }
+    };
+    if (job.batch != nullptr) {
+        job.batch->add(plan, std::move(afterCommit));
+        return true;
     }
-    if (staleBackup && removeFile(plan.backupPath, staleBackup).ok()) {
-        interaction.notify(MessageIcon::Information,
-                           QStringLiteral("The older backup file %1 no longer matched the page and has been "
-                                          "removed.")
-                               .arg(plan.backupPath));
-    }
-    // A page locked again replaces the content file of its earlier lock, which
-    // would otherwise stay on the server as an unprotected copy. In an output
-    // folder the content files of earlier runs are nobody's originals: the page
-    // now leads to its new one (or to none), and the old ones go.
-    if (intoOutput) {
-        RemoveEarlierContentFiles(targetPath, contentFile ? contentFile->path : QString());
-    } else if (contentFile || lockedBefore) {
-        RemoveEarlierContentFiles(pagePath, contentFile ? contentFile->path : QString());
-    }
-    return true;
+    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
+    afterCommit(failure);
+    return !failure;
 }
 
 }  // namespace selvane

@@ -2,6 +2,8 @@
 
 namespace selvane {
 
+class PageCommitBatch;
+
 // Password mode, carried to the engine as its code.
 enum class LockMode { Single = 2000, MultiUser = 2001 };
 
@@ -28,6 +30,9 @@ enum class LockedBeforeChoice { Ask = 0, RestoreAndRelockAll = 2, SkipAll = -1 }
 // the flag that ends the job when the user cancels.
 struct LockJobState {
     LockedBeforeChoice lockedBefore = LockedBeforeChoice::Ask;
+    // When set, pages are written through it, and made durable and given
+    // their names at its commit; a page's outcome is known then.
+    PageCommitBatch* batch = nullptr;
     bool cancelled = false;
 };
 

@@ -1,5 +1,10 @@
 #include "engine/PageCommit.h"
 
+#include "engine/Backup.h"
+
+#include <QList>
+#include <QStringList>
+
 namespace selvane {
 
 QString ChangedWhileLockingText() {
@@ -21,8 +26,12 @@ Result<FileSnapshot> ReadPageToLock(const QString& path, FileFault* fault) {
             return page;
     }
     // Replacing one name of a file with several would leave the unprotected
-    // text readable under the others, perhaps on the web server.
-    if (page->linkCount > 1) {
+    // text readable under the others, perhaps on the web server. Its own
+    // backup as the only other name holds what the page holds.
+    const std::optional<FileStamp> backup = currentStamp(BackupPathOf(path));
+    const bool otherNameIsBackup = page->linkCount == 2 && backup && backup->device == page->stamp.device &&
+                                   backup->inode == page->stamp.inode;
+    if (page->linkCount > 1 && !otherNameIsBackup) {
         *fault = FileFault::Failed;
         return Error{QStringLiteral("The file has %1 names (hard links). Locking gives this name a new file "
                                     "and would leave the unprotected text under the other names, so it has not "
@@ -32,63 +41,299 @@ Result<FileSnapshot> ReadPageToLock(const QString& path, FileFault* fault) {
     return page;
 }
 
-std::optional<CommitFailure> CommitLockedPage(const LockedPagePlan& plan) {
+namespace {
+
+// Enough waiting for one commit: the syncs are then shared by many pages,
+// and the temporary files of one batch stay few.
+constexpr int kBatchPages = 64;
+constexpr qint64 kBatchBytes = 64 * 1024 * 1024;
+
+bool sameFile(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// The folders of some files, each named by one of its files (as the folder
+// syncs take them).
+class FolderSet {
+public:
+    void add(const QString& path) {
+        const QString folder = folderOf(path);
+        if (!m_folders.contains(folder)) {
+            m_folders.append(folder);
+            m_files.append(path);
+        }
+    }
+    const QStringList& files() const { return m_files; }
+
+private:
+    QStringList m_folders;
+    QStringList m_files;
+};
+
+}  // namespace
+
+struct PageCommitBatch::Entry {
+    QString pagePath;
+    QString backupPath;
+    QString contentPath;
+    std::optional<StagedFile> backup;
+    std::optional<StagedFile> content;
+    std::optional<StagedFile> page;
+    // The backup made as a second name of the page's file.
+    std::optional<FileStamp> linkedBackup;
+    bool contentExisted = false;
+    // Files already under their names, taken back when the page fails.
+    std::optional<FileStamp> backupWritten;
+    std::optional<FileStamp> contentWritten;
+    std::optional<CommitFailure> failure;
+    Done done;
+    std::vector<std::function<void(bool)>> then;
+
+    void fail(CommitFailure why) {
+        if (failure) return;
+        failure = std::move(why);
+        backup.reset();
+        content.reset();
+        page.reset();
+        if (linkedBackup) {
+            // Only the second name goes: the file is the page's own.
+            const std::optional<FileStamp> now = currentStamp(backupPath);
+            if (now && sameFile(*now, *linkedBackup)) (void)removeFile(backupPath, now);
+        }
+        if (backupWritten) (void)removeFile(backupPath, backupWritten);
+        if (contentWritten) (void)removeFile(contentPath, contentWritten);
+    }
+};
+
+PageCommitBatch::PageCommitBatch(Sync sync) : m_sync(sync) {}
+
+PageCommitBatch::~PageCommitBatch() {
+    for (Entry& entry : m_entries) {
+        entry.fail(CommitFailure{CommitFailure::Step::Page, QStringLiteral("The job ended before the page was written.")});
+    }
+}
+
+int PageCommitBatch::size() const {
+    return static_cast<int>(m_entries.size());
+}
+
+bool PageCommitBatch::full() const {
+    return size() >= kBatchPages || m_bytes >= kBatchBytes;
+}
+
+bool PageCommitBatch::holds(const QString& path) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.pagePath == path || entry.backupPath == path || entry.contentPath == path) return true;
+    }
+    return false;
+}
+
+void PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
+    ++m_added;
+    Entry entry;
+    entry.pagePath = plan.pagePath;
+    entry.done = std::move(done);
+
     // Written files get the page's owner, group and mode: a backup or content
     // file is never readable by more people than the page itself.
     std::optional<FileOwner> owner;
     if (plan.page) owner = plan.page->owner;
+    WriteOptions options;
+    options.owner = owner;
+    options.syncFolder = false;
+    options.syncData = m_sync == Sync::EachFile;
+    std::optional<FileStamp> pageStamp;
+    if (plan.page) pageStamp = plan.page->stamp;
 
-    std::optional<FileStamp> backupWritten;
-    std::optional<FileStamp> contentWritten;
-    const auto undo = [&](CommitFailure failure) {
-        if (backupWritten) (void)removeFile(plan.backupPath, backupWritten);
-        if (contentWritten) (void)removeFile(plan.contentFilePath, contentWritten);
-        return failure;
+    const auto endNow = [&](CommitFailure failure) {
+        entry.fail(std::move(failure));
+        finish(entry);
+        m_lastEnded = false;
     };
 
-    WriteOptions companion;
-    companion.owner = owner;
-    companion.syncFolder = false;
     if (plan.backup) {
-        const Result<FileStamp> written = writeFileAtomically(plan.backupPath, *plan.backup, companion);
-        if (!written) return CommitFailure{CommitFailure::Step::Backup, written.errorMessage()};
-        backupWritten = *written;
-    }
-    if (plan.contentFile) {
-        const bool existed = currentStamp(plan.contentFilePath).has_value();
-        const Result<FileStamp> written = writeFileAtomically(plan.contentFilePath, *plan.contentFile, companion);
-        if (!written) return undo(CommitFailure{CommitFailure::Step::ContentFile, written.errorMessage()});
-        // A content file of an earlier lock in this run holds the same page.
-        if (!existed) contentWritten = *written;
-    }
-    // The page is replaced only once its original is safely on disk: a crash
-    // must not keep the new page and lose the new backup.
-    if (backupWritten || contentWritten) {
-        if (const Result<void> synced = syncFolderOf(plan.pagePath); !synced) {
-            return undo(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
+        entry.backupPath = plan.backupPath;
+        bool named = false;
+        if (plan.backupIsPage && plan.page) {
+            const std::optional<FileStamp> existing = currentStamp(plan.backupPath);
+            if (existing && sameFile(*existing, plan.page->stamp)) {
+                // A lock stopped before the page was replaced left the page's
+                // own file as its backup: it holds the very bytes.
+                named = true;
+            } else if (!existing) {
+                FileFault fault = FileFault::None;
+                const Result<FileStamp> linked = linkFile(plan.pagePath, *pageStamp, plan.backupPath, &fault);
+                if (linked) {
+                    entry.linkedBackup = *linked;
+                    pageStamp = *linked;  // a new name changes the file's change time
+                    named = true;
+                } else if (fault == FileFault::Changed) {
+                    return endNow(CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true});
+                }
+                // Without hard links on this file system, the backup is a copy.
+            }
+        }
+        if (!named) {
+            Result<StagedFile> staged = stageFile(plan.backupPath, *plan.backup, options);
+            if (!staged) return endNow(CommitFailure{CommitFailure::Step::Backup, staged.errorMessage()});
+            m_bytes += staged->size();
+            entry.backup = std::move(staged).value();
         }
     }
+    if (plan.contentFile) {
+        entry.contentPath = plan.contentFilePath;
+        entry.contentExisted = currentStamp(plan.contentFilePath).has_value();
+        Result<StagedFile> staged = stageFile(plan.contentFilePath, *plan.contentFile, options);
+        if (!staged) return endNow(CommitFailure{CommitFailure::Step::ContentFile, staged.errorMessage()});
+        m_bytes += staged->size();
+        entry.content = std::move(staged).value();
+    }
 
-    WriteOptions pageOptions;
-    pageOptions.owner = owner;
-    if (plan.page) {
-        pageOptions.expected = plan.page->stamp;
+    WriteOptions pageOptions = options;
+    if (pageStamp) {
+        pageOptions.expected = pageStamp;
     } else {
         pageOptions.expectAbsent = true;
     }
-    // Losing the new name in a crash brings back the old page, which is safe.
-    pageOptions.syncFolder = false;
     FileFault fault = FileFault::None;
-    const Result<FileStamp> written =
-        plan.lockedPageBlocks ? writeFileAtomically(plan.pagePath, plan.lockedPageBlocks, pageOptions, &fault)
-                              : writeFileAtomically(plan.pagePath, plan.lockedPage, pageOptions, &fault);
-    if (!written) {
+    Result<StagedFile> staged = plan.lockedPageBlocks
+                                    ? stageFile(plan.pagePath, plan.lockedPageBlocks, pageOptions, &fault)
+                                    : stageFile(plan.pagePath, plan.lockedPage, pageOptions, &fault);
+    if (!staged) {
         if (fault == FileFault::Changed) {
-            return undo(CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true});
+            return endNow(CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true});
         }
-        return undo(CommitFailure{CommitFailure::Step::Page, written.errorMessage()});
+        return endNow(CommitFailure{CommitFailure::Step::Page, staged.errorMessage()});
     }
-    return std::nullopt;
+    m_bytes += staged->size();
+    entry.page = std::move(staged).value();
+    m_entries.push_back(std::move(entry));
+    m_lastEnded.reset();
+}
+
+void PageCommitBatch::thenForLast(std::function<void(bool locked)> then) {
+    if (m_lastEnded) {
+        then(*m_lastEnded);
+    } else if (!m_entries.empty()) {
+        m_entries.back().then.push_back(std::move(then));
+    }
+}
+
+void PageCommitBatch::finish(Entry& entry) {
+    if (entry.done) entry.done(entry.failure);
+    for (const auto& then : entry.then) then(!entry.failure.has_value());
+}
+
+void PageCommitBatch::commit() {
+    std::vector<Entry> entries = std::move(m_entries);
+    m_entries.clear();
+    m_bytes = 0;
+    m_lastEnded.reset();
+    if (entries.empty()) return;
+
+    // 1. Every temporary file's bytes and every backup name made so far are
+    //    on disk before any name changes.
+    if (m_sync == Sync::FileSystem) {
+        QList<quint64> devices;
+        for (Entry& entry : entries) {
+            const std::optional<quint64> device = folderDeviceOf(entry.pagePath);
+            if (device && devices.contains(*device)) continue;
+            if (device) devices.append(*device);
+            if (const Result<void> synced = syncFileSystemOf(entry.pagePath); !synced) {
+                for (Entry& other : entries) {
+                    if (folderDeviceOf(other.pagePath) == device) {
+                        other.fail(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
+                    }
+                }
+            }
+        }
+    } else {
+        FolderSet linked;
+        for (Entry& entry : entries) {
+            if (entry.linkedBackup) linked.add(entry.pagePath);
+        }
+        for (const QString& file : linked.files()) {
+            const Result<void> synced = syncFolderOf(file);
+            if (synced) continue;
+            for (Entry& entry : entries) {
+                if (folderOf(entry.pagePath) == folderOf(file)) {
+                    entry.fail(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
+                }
+            }
+        }
+    }
+
+    // 2. Backups and content files get their names, and those names are made
+    //    durable, before any page is replaced: a crash must not keep a new
+    //    page and lose its backup.
+    FolderSet companions;
+    for (Entry& entry : entries) {
+        if (entry.failure) continue;
+        if (entry.backup) {
+            const Result<FileStamp> written = publishStagedFile(*entry.backup);
+            entry.backup.reset();
+            if (!written) {
+                entry.fail(CommitFailure{CommitFailure::Step::Backup, written.errorMessage()});
+                continue;
+            }
+            entry.backupWritten = *written;
+        }
+        if (entry.content) {
+            const Result<FileStamp> written = publishStagedFile(*entry.content);
+            entry.content.reset();
+            if (!written) {
+                entry.fail(CommitFailure{CommitFailure::Step::ContentFile, written.errorMessage()});
+                continue;
+            }
+            // A content file of an earlier lock in this run holds the same page.
+            if (!entry.contentExisted) entry.contentWritten = *written;
+        }
+        if (entry.backupWritten || entry.contentWritten) companions.add(entry.pagePath);
+    }
+    for (const QString& file : companions.files()) {
+        const Result<void> synced = syncFolderOf(file);
+        if (synced) continue;
+        for (Entry& entry : entries) {
+            if (!entry.failure && folderOf(entry.pagePath) == folderOf(file)) {
+                entry.fail(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
+            }
+        }
+    }
+
+    // 3. The pages, each only while it still holds the bytes that were read.
+    FolderSet pages;
+    for (Entry& entry : entries) {
+        if (entry.failure) continue;
+        FileFault fault = FileFault::None;
+        const Result<FileStamp> written = publishStagedFile(*entry.page, &fault);
+        entry.page.reset();
+        if (!written) {
+            entry.fail(fault == FileFault::Changed
+                           ? CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true}
+                           : CommitFailure{CommitFailure::Step::Page, written.errorMessage()});
+            continue;
+        }
+        pages.add(entry.pagePath);
+    }
+    // The job's work survives a crash. Losing a new name would only bring
+    // back the old page with its backup beside it, which is safe, so a
+    // failure here fails no page.
+    for (const QString& file : pages.files()) (void)syncFolderOf(file);
+
+    for (Entry& entry : entries) finish(entry);
+}
+
+std::optional<CommitFailure> CommitLockedPage(const LockedPagePlan& plan) {
+    PageCommitBatch batch(PageCommitBatch::Sync::EachFile);
+    std::optional<CommitFailure> result;
+    batch.add(plan, [&result](const std::optional<CommitFailure>& failure) { result = failure; });
+    batch.commit();
+    return result;
 }
 
 }  // namespace selvane

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace selvane {
 
@@ -27,6 +29,9 @@ struct LockedPagePlan {
     // The bytes that were locked, for the backup; none when no backup is kept
     // or the backup on disk is what was locked.
     std::optional<QByteArray> backup;
+    // The backup's bytes are the page's own as read: the page's file itself
+    // may become the backup (a second name), with no copy written.
+    bool backupIsPage = false;
     QString backupPath;
     // The separate content file of a stand-alone login.
     std::optional<QByteArray> contentFile;
@@ -46,13 +51,73 @@ struct CommitFailure {
 // as it was, a backup or content file this call wrote is removed again.
 std::optional<CommitFailure> CommitLockedPage(const LockedPagePlan& plan);
 
+// The plans of many pages, written together so that the whole batch costs a
+// handful of syncs instead of several per page. Each plan's files are written
+// under temporary names when it is added (a backup that holds the page's own
+// bytes becomes a second name of the page's file instead of a copy). commit()
+// then makes them durable in an order that never loses a page:
+//   1. one sync of each file system: every temporary file and backup name,
+//   2. backups and content files get their names, then one sync of each folder,
+//   3. each page is replaced, while it still holds the bytes that were read,
+//      then one sync of each folder.
+// A crash at any moment leaves every page as it was (its backup perhaps made
+// already, holding the same bytes) or locked with its complete backup.
+// Temporary files of a crash before step 3 stay behind under hidden names.
+class PageCommitBatch {
+public:
+    // Told how the plan ended: nothing on success, or what failed.
+    using Done = std::function<void(const std::optional<CommitFailure>& failure)>;
+
+    // How the files' bytes are made durable: one sync of each file system
+    // for the whole batch, or a sync of each file as it is written (for a
+    // single page, which then never waits for other programs' writes).
+    enum class Sync { FileSystem, EachFile };
+
+    explicit PageCommitBatch(Sync sync = Sync::FileSystem);
+    ~PageCommitBatch();  // what was not committed is taken back
+    PageCommitBatch(const PageCommitBatch&) = delete;
+    PageCommitBatch& operator=(const PageCommitBatch&) = delete;
+
+    // Writes the plan's files under temporary names. When that fails, what
+    // was written is taken back and `done` runs at once; otherwise it runs at
+    // the commit.
+    void add(const LockedPagePlan& plan, Done done);
+    // One more step for the plan added last, after its `done`: told whether
+    // the page was locked. Runs at once when that plan has ended already.
+    void thenForLast(std::function<void(bool locked)> then);
+
+    // Plans waiting for the commit.
+    int size() const;
+    // Plans added since the batch was made, ended or waiting.
+    int added() const { return m_added; }
+    // Whether a plan waiting for the commit writes or replaces this file.
+    bool holds(const QString& path) const;
+    // Enough is waiting to commit: many pages, or many bytes.
+    bool full() const;
+
+    // Makes every waiting plan durable and gives it its names, then runs the
+    // plans' steps in the order they were added.
+    void commit();
+
+private:
+    struct Entry;
+    void finish(Entry& entry);
+    Sync m_sync;
+    std::vector<Entry> m_entries;
+    qint64 m_bytes = 0;
+    int m_added = 0;
+    // How the plan added last ended, when it ended at once.
+    std::optional<bool> m_lastEnded;
+};
+
 // The reason shown when the page changed while it was being locked.
 QString ChangedWhileLockingText();
 
 // Reads a page to lock, without following a link. A missing page gives the
 // fault Missing (jobs pass over it silently); a page that is a symbolic link,
 // is not a regular file or has other names (hard links) is refused with the
-// reason the user is shown.
+// reason the user is shown. Its backup is the one other name a page may have:
+// a lock stopped before the page was replaced leaves it so.
 Result<FileSnapshot> ReadPageToLock(const QString& path, FileFault* fault);
 
 }  // namespace selvane

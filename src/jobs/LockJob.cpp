@@ -1,8 +1,10 @@
 #include "jobs/LockJob.h"
 
 #include "base/FolderLock.h"
+#include "engine/Backup.h"
 #include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
+#include "engine/PageCommit.h"
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
 #include "engine/StandaloneLogin.h"
@@ -137,7 +139,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
 
     const auto total = static_cast<int>(request.files.size());
     ui.progressBegin(0, total);
+    // Pages are written in batches that share their syncs; a page counts as
+    // locked once its batch is committed.
+    PageCommitBatch batch;
     LockJobState job;
+    job.batch = &batch;
     for (int i = 0; i < total; ++i) {
         if (ui.stopRequested()) {
             result.cancelled = true;
@@ -147,6 +153,10 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         // A content file holds a stand-alone page's text; locking it would lock
         // the page a second time, with no way back.
         if (IsStandaloneContentFile(path)) continue;
+        // A page is read only once the files it reads are written: a page
+        // named twice, or after its backup, is read as the batch leaves it.
+        const BackupPair pair = BackupPairFor(path);
+        if (batch.holds(pair.pagePath) || batch.holds(pair.backupPath)) batch.commit();
         ui.progressPage(i, path);
         QString outputPath;
         if (request.output) {
@@ -158,19 +168,19 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 continue;
             }
         }
+        const int added = batch.added();
         bool locked = false;
         switch (protectorFor(path)) {
             case PageProtector::Php: {
                 const StrongPhpCredentials* strong = isStrong(settings) ? strongCredentials() : nullptr;
                 if (isStrong(settings) && strong == nullptr) break;
-                locked = ProtectServerPage(path, job.lockedBefore, true, settings, ui, strong, outputPath);
+                locked = ProtectServerPage(path, job.lockedBefore, true, settings, ui, strong, outputPath, &batch);
                 break;
             }
             case PageProtector::Asp:
                 // Classic ASP has no password API: ASP pages keep the compatible
                 // guard, and a strong job says so for each of them.
-                locked = ProtectServerPage(path, job.lockedBefore, false, settings, ui, nullptr, outputPath);
-                if (locked && isStrong(settings)) result.compatibleGuardPages.append(path);
+                locked = ProtectServerPage(path, job.lockedBefore, false, settings, ui, nullptr, outputPath, &batch);
                 break;
             case PageProtector::Html: {
                 HtmlPageRequest page;
@@ -188,16 +198,30 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
         if (locked) {
             const QString written = request.output ? outputPath : path;
-            if (!request.output && leftBackup(path, settings)) ++result.backupsWritten;
-            result.rows.append(lockedFileRowFor(written));
-            ui.pageDone(written);
-            ui.progressPosition(i);
-            ++result.count;
+            const bool compatibleAsp = protectorFor(path) == PageProtector::Asp && isStrong(settings);
+            const bool backupLeft = !request.output && leftBackup(path, settings);
+            const auto countLocked = [&result, &ui, written, path, compatibleAsp, backupLeft, i](bool done) {
+                if (!done) return;
+                if (compatibleAsp) result.compatibleGuardPages.append(path);
+                if (backupLeft) ++result.backupsWritten;
+                result.rows.append(lockedFileRowFor(written));
+                ui.pageDone(written);
+                ui.progressPosition(i);
+                ++result.count;
+            };
+            if (batch.added() > added) {
+                batch.thenForLast(countLocked);
+            } else {
+                countLocked(true);  // nothing to write: an output page that holds these bytes already
+            }
         } else if (job.cancelled) {
             result.cancelled = true;
             break;
         }
+        if (batch.full()) batch.commit();
     }
+    // The pages done before a stop are written too.
+    batch.commit();
     if (request.output && !result.cancelled) copyOtherFiles(*request.output, result, ui);
     ui.progressEnd();
     QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");

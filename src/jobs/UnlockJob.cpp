@@ -18,18 +18,34 @@ namespace selvane {
 namespace {
 
 // The sorted file names of each folder a job works in, listed on first use, so
-// that finding the content files of every page costs one listing per folder.
+// that finding the content files of every page costs one listing per folder;
+// and the folders whose new names are made durable once, at the job's end.
 class FolderListings {
 public:
+    FolderListings() = default;
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
+    ~FolderListings() { syncFolders(); }
+
+    void syncFolders() {
+        for (const QString& page : std::as_const(m_toSync)) (void)syncFolderOf(page);
+        m_toSync.clear();
+    }
+
     const QStringList& namesBeside(const QString& pagePath) {
         const QString folder = QFileInfo(pagePath).absolutePath();
         auto it = m_names.find(folder);
         if (it == m_names.end()) it = m_names.insert(folder, SortedFolderFileNames(folder));
         return *it;
     }
+    void syncLater(const QString& pagePath) {
+        const QString folder = QFileInfo(pagePath).absolutePath();
+        if (!m_toSync.contains(folder)) m_toSync.insert(folder, pagePath);
+    }
 
 private:
     QHash<QString, QStringList> m_names;
+    QHash<QString, QString> m_toSync;  // folder: a page in it
 };
 
 Result<void> unlockPage(const QString& pagePath, const QString& backupPath, FolderListings* listings);
@@ -48,6 +64,11 @@ Result<void> UnlockPage(const QString& pagePath, const QString& backupPath) {
 }
 
 namespace {
+
+Error changedWhileRestoring(const QString& pagePath) {
+    return Error{RestoreErrorText(pagePath, QStringLiteral("The file was changed by another program while "
+                                                           "it was being restored; it has been left as it is."))};
+}
 
 Result<void> unlockPage(const QString& pagePath, const QString& backupPath, FolderListings* listings) {
     const BackupPair pair{pagePath, backupPath};
@@ -84,18 +105,30 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
             return Error{RestoreErrorText(pagePath, page.errorMessage())};
     }
 
-    // The backup goes only once the restored page is safely on disk.
-    options.syncFolder = true;
-    FileFault writeFault = FileFault::None;
-    const Result<FileStamp> written = writeFileAtomically(pagePath, backup->bytes, options, &writeFault);
-    if (!written) {
-        if (writeFault == FileFault::Changed) {
-            return Error{RestoreErrorText(pagePath, QStringLiteral("The file was changed by another program while "
-                                                                   "it was being restored; it has been left as it is."))};
-        }
-        return Error{RestoreErrorText(pagePath, written.errorMessage())};
+    // The backup itself becomes the page again: one rename, which a crash
+    // either did or did not do, and the backup's bytes are on disk since the
+    // page was locked. A backup with other names, or one the system will not
+    // move, is copied instead.
+    FileFault moveFault = FileFault::None;
+    if (backup->linkCount == 1) {
+        const Result<FileStamp> moved = moveFileOver(backupPath, backup->stamp, pagePath, options, &moveFault);
+        if (!moved && moveFault == FileFault::Changed) return changedWhileRestoring(pagePath);
     }
-    (void)removeFile(backupPath, backup->stamp);  // a backup that stays does no harm
+    if (moveFault != FileFault::None || backup->linkCount != 1) {
+        // The backup goes only once the restored page is safely on disk.
+        options.syncFolder = true;
+        FileFault writeFault = FileFault::None;
+        const Result<FileStamp> written = writeFileAtomically(pagePath, backup->bytes, options, &writeFault);
+        if (!written) {
+            if (writeFault == FileFault::Changed) return changedWhileRestoring(pagePath);
+            return Error{RestoreErrorText(pagePath, written.errorMessage())};
+        }
+        (void)removeFile(backupPath, backup->stamp);  // a backup that stays does no harm
+    } else if (listings) {
+        listings->syncLater(pagePath);
+    } else {
+        (void)syncFolderOf(pagePath);
+    }
     // The page is whole again: content files of its stand-alone logins would
     // only leave its unprotected text on the server.
     if (listings) {
@@ -152,6 +185,7 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
             break;
         }
     }
+    listings.syncFolders();
     ui.progressEnd();
     ui.notify(MessageIcon::Information,
               QString::number(result.count) + QStringLiteral(" file(s) have been restored."));

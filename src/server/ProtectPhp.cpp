@@ -453,7 +453,8 @@ Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bo
 
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
                        const LockSettings& settings, UserInteraction& interaction,
-                       const StrongPhpCredentials* strong, const QString& outputPath) {
+                       const StrongPhpCredentials* strong, const QString& outputPath,
+                       PageCommitBatch* batch) {
     const bool intoOutput = !outputPath.isEmpty();
     PROTECT_OPTIONS options = FillProtectOptions(settings);
     const QString backupPath = BackupPathOf(path);
@@ -536,7 +537,10 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
     plan.backupPath = backupPath;
     // Server pages always keep a backup; one they were protected again from
     // stays as it is.
-    if (!fromBackup) plan.backup = source;
+    if (!fromBackup) {
+        plan.backup = source;
+        plan.backupIsPage = true;
+    }
     if (intoOutput) {
         // The source is only read: the guarded page goes to the output path,
         // without a backup, and an unchanged one is left as it is.
@@ -556,22 +560,29 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
         }
     }
 
-    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
-    if (!failure) return true;
-    if (failure->step == CommitFailure::Step::Backup) {
-        ShowError(interaction, QStringLiteral("Can't write the backup file ") + backupPath +
-                                   QStringLiteral(". \r\n\r\nThe file ") + path +
-                                   QStringLiteral(" has not been locked.\r\n\r\n") + failure->reason);
-    } else if (failure->pageChanged) {
-        ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
-                                   failure->reason);
-    } else {
-        ShowError(interaction, QStringLiteral("Can't lock file ") + path +
-                                   QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it "
-                                                  "does not have a read-only attribute.\r\n\r\n") +
-                                   failure->reason);
+    PageCommitBatch::Done report = [&interaction, path, backupPath](const std::optional<CommitFailure>& failure) {
+        if (!failure) return;
+        if (failure->step == CommitFailure::Step::Backup) {
+            ShowError(interaction, QStringLiteral("Can't write the backup file ") + backupPath +
+                                       QStringLiteral(". \r\n\r\nThe file ") + path +
+                                       QStringLiteral(" has not been locked.\r\n\r\n") + failure->reason);
+        } else if (failure->pageChanged) {
+            ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
+                                       failure->reason);
+        } else {
+            ShowError(interaction, QStringLiteral("Can't lock file ") + path +
+                                       QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it "
+                                                      "does not have a read-only attribute.\r\n\r\n") +
+                                       failure->reason);
+        }
+    };
+    if (batch != nullptr) {
+        batch->add(plan, std::move(report));
+        return true;
     }
-    return false;
+    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
+    report(failure);
+    return !failure;
 }
 
 }  // namespace selvane

@@ -12,6 +12,8 @@
 
 namespace selvane {
 
+class PageCommitBatch;
+
 // Puts a server-side guard in front of a ".php" page (php true) or an ".asp" or
 // ".aspx" page (php false), in place. The guard checks the posted login or the
 // login cookies before the page runs and sends the login box instead of the page
@@ -25,9 +27,13 @@ namespace selvane {
 // With an output path the page is only read: the guarded page goes to the
 // output path, no backup is written, and a page protected before is guarded
 // again from its backup's bytes.
+//
+// With a batch the page is written through it: true then means it waits for
+// the batch's commit, which reports a failure.
 bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php,
                        const LockSettings& settings, UserInteraction& interaction,
-                       const StrongPhpCredentials* strong = nullptr, const QString& outputPath = {});
+                       const StrongPhpCredentials* strong = nullptr, const QString& outputPath = {},
+                       PageCommitBatch* batch = nullptr);
 
 // The guard put in front of ".php" pages, placeholders unfilled, CR LF line ends.
 QByteArray PhpGuardText();

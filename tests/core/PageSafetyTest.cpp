@@ -155,38 +155,52 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
     EXPECT_GT(lockFailed, 1);  // at the backup and at the page
     EXPECT_GT(lockDone, 0);
 
-    int unlockFailed = 0;
-    int unlockDone = 0;
-    for (qsizetype freePages = 0; freePages <= pagesNeeded; ++freePages) {
-        SCOPED_TRACE(::testing::Message() << "unlock with " << freePages << " free pages");
-        disk.unfill();
-        QFile::remove(backup);
-        ASSERT_TRUE(writeFileAtomically(page, original).ok());
-        ui = ScriptedInteraction{};
-        ASSERT_EQ(lock({page}), 1);
-        const QByteArray locked = TempDir::read(page);
-        disk.leaveFree(freePages * 4096);
-        ui = ScriptedInteraction{};
-        ui.restoreErrorReplies.append(RestoreErrorReply{false, false});
+    // The backup is put back by a rename, which needs no room; a backup with
+    // a second name elsewhere is copied instead, which does.
+    for (const bool backupHasSecondName : {false, true}) {
+        const QString secondName = disk.filePath(QStringLiteral("second-name"));
+        int unlockFailed = 0;
+        int unlockDone = 0;
+        for (qsizetype freePages = 0; freePages <= pagesNeeded; ++freePages) {
+            SCOPED_TRACE(::testing::Message() << "unlock with " << freePages << " free pages"
+                                              << (backupHasSecondName ? ", backup copied" : ", backup renamed"));
+            disk.unfill();
+            QFile::remove(backup);
+            QFile::remove(secondName);
+            ASSERT_TRUE(writeFileAtomically(page, original).ok());
+            ui = ScriptedInteraction{};
+            ASSERT_EQ(lock({page}), 1);
+            if (backupHasSecondName) {
+                ASSERT_EQ(::link(QFile::encodeName(backup).constData(), QFile::encodeName(secondName).constData()), 0);
+            }
+            const QByteArray locked = TempDir::read(page);
+            disk.leaveFree(freePages * 4096);
+            ui = ScriptedInteraction{};
+            ui.restoreErrorReplies.append(RestoreErrorReply{false, false});
 
-        if (unlock({page}) == 1) {
-            ++unlockDone;
-            EXPECT_EQ(TempDir::read(page), original);
-            EXPECT_FALSE(QFileInfo::exists(backup));
-            EXPECT_EQ(ui.messages.last().text, QStringLiteral("1 file(s) have been restored."));
-        } else {
-            ++unlockFailed;
-            EXPECT_EQ(TempDir::read(page), locked);
-            EXPECT_EQ(TempDir::read(backup), original);
-            ASSERT_EQ(ui.restoreErrors.size(), 1);
-            EXPECT_TRUE(ui.restoreErrors[0].startsWith(QStringLiteral("Error when restore file: ") + page));
-            EXPECT_TRUE(ui.restoreErrors[0].contains(QStringLiteral("No space left on device")));
-            EXPECT_EQ(ui.messages.last().text, QStringLiteral("0 file(s) have been restored."));
+            if (unlock({page}) == 1) {
+                ++unlockDone;
+                EXPECT_EQ(TempDir::read(page), original);
+                EXPECT_FALSE(QFileInfo::exists(backup));
+                EXPECT_EQ(ui.messages.last().text, QStringLiteral("1 file(s) have been restored."));
+            } else {
+                ++unlockFailed;
+                EXPECT_EQ(TempDir::read(page), locked);
+                EXPECT_EQ(TempDir::read(backup), original);
+                ASSERT_EQ(ui.restoreErrors.size(), 1);
+                EXPECT_TRUE(ui.restoreErrors[0].startsWith(QStringLiteral("Error when restore file: ") + page));
+                EXPECT_TRUE(ui.restoreErrors[0].contains(QStringLiteral("No space left on device")));
+                EXPECT_EQ(ui.messages.last().text, QStringLiteral("0 file(s) have been restored."));
+            }
+            EXPECT_EQ(namesIn(disk.path()).filter(QStringLiteral(".page")).size(), 0);  // no temporary file
         }
-        EXPECT_EQ(namesIn(disk.path()).filter(QStringLiteral(".page")).size(), 0);  // no temporary file
+        if (backupHasSecondName) {
+            EXPECT_GT(unlockFailed, 0);
+        } else {
+            EXPECT_EQ(unlockFailed, 0);
+        }
+        EXPECT_GT(unlockDone, 0);
     }
-    EXPECT_GT(unlockFailed, 0);
-    EXPECT_GT(unlockDone, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FullDisk,
@@ -283,6 +297,37 @@ TEST_F(PageSafetyTest, AHardLinkedPageIsRefused) {
     EXPECT_EQ(TempDir::read(other), original);
     EXPECT_FALSE(QFileInfo::exists(BackupPathOf(page)));
     EXPECT_TRUE(anyMessageContains(ui, QStringLiteral("2 names (hard links)")));
+}
+
+// The original file itself becomes the backup; a lock stopped after naming
+// it and before replacing the page leaves the backup as the page's second
+// name, and the next lock goes on from there.
+TEST_F(PageSafetyTest, TheBackupIsTheOriginalFileItself) {
+    const QByteArray original = pageOfSize(500, 'o');
+    const QString page = site(QStringLiteral("page.html"), original);
+    const QString backup = BackupPathOf(page);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(page).constData(), &before), 0);
+    ASSERT_EQ(lock({page}), 1);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 1u);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(unlock({page}), 1);
+    EXPECT_EQ(TempDir::read(page), original);
+
+    // Stopped between the two steps: page and backup are one file.
+    ASSERT_EQ(::link(QFile::encodeName(page).constData(), QFile::encodeName(backup).constData()), 0);
+    ui = ScriptedInteraction{};
+    EXPECT_EQ(unlock({page}), 0);  // not locked: both stay
+    EXPECT_EQ(TempDir::read(page), original);
+    EXPECT_EQ(TempDir::read(backup), original);
+    ui = ScriptedInteraction{};
+    ASSERT_EQ(lock({page}), 1);
+    EXPECT_TRUE(TempDir::read(page).endsWith(kPageComment));
+    EXPECT_EQ(TempDir::read(backup), original);
+    EXPECT_FALSE(anyMessageContains(ui, QStringLiteral("hard links")));
 }
 
 // --- A page changed while it is locked ----------------------------------
