@@ -176,7 +176,7 @@ int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to) 
 
 }  // namespace
 
-Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault) {
+Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, bool withBytes) {
     // No blocking on a pipe planted under the name.
     const FileDescriptor fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -204,17 +204,25 @@ Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault) {
     snapshot.stamp = stampOf(status);
     snapshot.owner = ownerOf(status);
     snapshot.linkCount = static_cast<qint64>(status.st_nlink);
-    snapshot.bytes.reserve(static_cast<qsizetype>(status.st_size));
-    char buffer[64 * 1024];
+    if (!withBytes) {
+        if (fault != nullptr) *fault = FileFault::None;
+        return snapshot;
+    }
+    // Read straight into the buffer; a file that grew meanwhile goes on growing it.
+    qsizetype filled = 0;
+    snapshot.bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(status.st_size), 0) + 1);
     while (true) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == snapshot.bytes.size()) snapshot.bytes.resize(filled + 64 * 1024);
+        const ssize_t got = ::read(fd.get(), snapshot.bytes.data() + filled,
+                                   static_cast<size_t>(snapshot.bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return fail(fault, FileFault::Failed, cannotRead(path, reason(errno)));
         }
         if (got == 0) break;
-        snapshot.bytes.append(buffer, got);
+        filled += got;
     }
+    snapshot.bytes.truncate(filled);
     if (fault != nullptr) *fault = FileFault::None;
     return snapshot;
 }
@@ -443,7 +451,7 @@ Result<FileStamp> moveFileOver(const QString& from, const FileStamp& fromExpecte
         return !options.expected || (exists && stampOf(now) == *options.expected);
     };
     if (!targetAsExpected()) return fail(fault, FileFault::Changed, cannotWrite(to, changedText()));
-    if (options.owner) {
+    if (options.owner && ownerOf(status) != *options.owner) {
         if (const int error = applyOwner(file.get(), *options.owner)) {
             return fail(fault, FileFault::Failed, cannotWrite(to, reason(error)));
         }

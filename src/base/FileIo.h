@@ -54,7 +54,8 @@ enum class FileFault {
 
 // Reads a regular file without following a symbolic link at its name: a name
 // that is a link, a folder or another kind of file is refused.
-Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault = nullptr);
+// Without bytes, only what a replace must keep or check is looked at.
+Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault = nullptr, bool withBytes = true);
 
 // The stamp of what the name stands for now, without following a link; a
 // missing name gives nothing.

@@ -35,9 +35,9 @@ QString RestoreErrorText(const QString& pagePath, const QString& reason) {
     return text;
 }
 
-Result<FileSnapshot> ReadBackup(const BackupPair& pair) {
+Result<FileSnapshot> ReadBackup(const BackupPair& pair, bool withBytes) {
     FileFault fault = FileFault::None;
-    Result<FileSnapshot> backup = readFileSnapshot(pair.backupPath, &fault);
+    Result<FileSnapshot> backup = readFileSnapshot(pair.backupPath, &fault, withBytes);
     switch (fault) {
         case FileFault::None:
             return backup;

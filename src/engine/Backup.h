@@ -38,7 +38,7 @@ QString RestoreErrorText(const QString& pagePath, const QString& reason = {});
 
 // Reads a backup to restore a page from. A backup is never read through a
 // link: a backup that is a link, like a missing one, gives the error the user
-// is shown.
-Result<FileSnapshot> ReadBackup(const BackupPair& pair);
+// is shown. Without bytes, only the file's stamp, owner and names are read.
+Result<FileSnapshot> ReadBackup(const BackupPair& pair, bool withBytes = true);
 
 }  // namespace selvane

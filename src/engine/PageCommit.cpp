@@ -28,10 +28,12 @@ Result<FileSnapshot> ReadPageToLock(const QString& path, FileFault* fault) {
     // Replacing one name of a file with several would leave the unprotected
     // text readable under the others, perhaps on the web server. Its own
     // backup as the only other name holds what the page holds.
-    const std::optional<FileStamp> backup = currentStamp(BackupPathOf(path));
-    const bool otherNameIsBackup = page->linkCount == 2 && backup && backup->device == page->stamp.device &&
-                                   backup->inode == page->stamp.inode;
-    if (page->linkCount > 1 && !otherNameIsBackup) {
+    const auto otherNameIsBackup = [&]() {
+        const std::optional<FileStamp> backup = currentStamp(BackupPathOf(path));
+        return page->linkCount == 2 && backup && backup->device == page->stamp.device &&
+               backup->inode == page->stamp.inode;
+    };
+    if (page->linkCount > 1 && !otherNameIsBackup()) {
         *fault = FileFault::Failed;
         return Error{QStringLiteral("The file has %1 names (hard links). Locking gives this name a new file "
                                     "and would leave the unprotected text under the other names, so it has not "

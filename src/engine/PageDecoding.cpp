@@ -201,6 +201,11 @@ QByteArray PageContent::eightBitPiece(const std::function<QByteArrayView(QByteAr
     return TextWithReferences(pick(text()));
 }
 
+bool HasByteOrderMark(QByteArrayView fileBytes) {
+    return fileBytes.startsWith("\xEF\xBB\xBF") || fileBytes.startsWith("\xFF\xFE") ||
+           fileBytes.startsWith("\xFE\xFF");
+}
+
 QByteArray DecodePageBytes(const QByteArray& fileBytes) {
     const std::optional<QString> text = textByMark(fileBytes);
     return text ? toPageCodePage(*text) : fileBytes;

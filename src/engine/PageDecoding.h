@@ -14,6 +14,11 @@ namespace selvane {
 // plain 8-bit pages pass unchanged. The result is not cut at zero bytes.
 QByteArray DecodePageBytes(const QByteArray& fileBytes);
 
+// Whether the bytes begin with a UTF-8 or UTF-16 byte-order mark. Without
+// one, DecodePageBytes keeps every ASCII character of the page as it is, so
+// ASCII marks at the page's start and end can be looked for in the bytes.
+bool HasByteOrderMark(QByteArrayView fileBytes);
+
 // A page decoded for locking: no character of a UTF-8 or UTF-16 page is lost.
 struct DecodedPage {
     QByteArray text;

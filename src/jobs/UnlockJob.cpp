@@ -53,7 +53,9 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
 }  // namespace
 
 bool IsLockedPageFile(const QByteArray& fileBytes) {
-    QByteArray text = DecodePageBytes(fileBytes);
+    // Without a byte-order mark the marks are looked for in the bytes themselves.
+    const QByteArray decoded = HasByteOrderMark(fileBytes) ? DecodePageBytes(fileBytes) : fileBytes;
+    QByteArrayView text(decoded);
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0) text.truncate(zero);
     return IsLockedBefore(text) || IsServerPageProtected(fileBytes);
@@ -72,7 +74,8 @@ Error changedWhileRestoring(const QString& pagePath) {
 
 Result<void> unlockPage(const QString& pagePath, const QString& backupPath, FolderListings* listings) {
     const BackupPair pair{pagePath, backupPath};
-    const Result<FileSnapshot> backup = ReadBackup(pair);
+    // The backup's bytes are read only when it has to be copied.
+    Result<FileSnapshot> backup = ReadBackup(pair, false);
     if (!backup) return backup.error();
 
     FileFault fault = FileFault::None;
@@ -115,6 +118,8 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
         if (!moved && moveFault == FileFault::Changed) return changedWhileRestoring(pagePath);
     }
     if (moveFault != FileFault::None || backup->linkCount != 1) {
+        backup = ReadBackup(pair);
+        if (!backup) return backup.error();
         // The backup goes only once the restored page is safely on disk.
         options.syncFolder = true;
         FileFault writeFault = FileFault::None;

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -300,9 +301,19 @@ PROTECT_OPTIONS FillProtectOptions(const LockSettings& settings) {
 }
 
 bool IsServerPageProtected(const QByteArray& fileBytes) {
-    const QByteArray text = WithoutTrailingWhiteSpace(DecodePageBytes(fileBytes)).toLower();
-    return text.endsWith(QByteArray(kPageComment).toLower()) ||
-           text.endsWith(QByteArray(kProductComment).toLower());
+    // Only the end counts: a page without a byte-order mark is looked at in
+    // its own bytes, with no decoded or lower-cased copy.
+    const QByteArray decoded = HasByteOrderMark(fileBytes) ? DecodePageBytes(fileBytes) : fileBytes;
+    QByteArrayView text(decoded);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto endsWithFolded = [&](QByteArrayView mark) {
+        if (text.size() < mark.size()) return false;
+        const QByteArrayView tail = text.last(mark.size());
+        return std::equal(tail.begin(), tail.end(), mark.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+    };
+    return endsWithFolded(kPageComment) || endsWithFolded(kProductComment);
 }
 
 QByteArray AdaptLoginTemplate(const QByteArray& templateText, const PROTECT_OPTIONS& options) {

@@ -77,6 +77,8 @@ TEST(ServerPageProtectedTest, OnlyTheEndCountsInAnyCaseWhatEverWhiteSpaceFollows
         {"page<!--This Page is Password Protected-->\r\n.", false},
         {"<!--This Page is Password Protected-->page", false},
         {"\xef\xbb\xbfpage<!--This Page is Password Protected-->", true},
+        {"p\xc3\xa4ge \xe9\xa1\xb5<!--THIS PAGE IS PASSWORD PROTECTED-->", true},
+        {"p\xe4ge<!--This Page is Password Protected--\xe4>", false},
         {QByteArray("\xff\xfe", 2) + utf16, true},
         {"page", false},
     };
