@@ -83,7 +83,6 @@ struct PageCommitBatch::Entry {
     QString pagePath;
     QString backupPath;
     QString contentPath;
-    std::optional<StagedFile> backup;
     std::optional<StagedFile> content;
     std::optional<StagedFile> page;
     // The backup made as a second name of the page's file.
@@ -99,7 +98,6 @@ struct PageCommitBatch::Entry {
     void fail(CommitFailure why) {
         if (failure) return;
         failure = std::move(why);
-        backup.reset();
         content.reset();
         page.reset();
         if (linkedBackup) {
@@ -181,10 +179,16 @@ void PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
             }
         }
         if (!named) {
-            Result<StagedFile> staged = stageFile(plan.backupPath, *plan.backup, options);
+            // A copy of the original gets its name at once, synced: no hidden
+            // copy of the unprotected text waits for the commit, where a crash
+            // would leave it behind.
+            WriteOptions copy = options;
+            copy.syncData = true;
+            Result<StagedFile> staged = stageFile(plan.backupPath, *plan.backup, copy);
             if (!staged) return endNow(CommitFailure{CommitFailure::Step::Backup, staged.errorMessage()});
-            m_bytes += staged->size();
-            entry.backup = std::move(staged).value();
+            const Result<FileStamp> written = publishStagedFile(staged.value());
+            if (!written) return endNow(CommitFailure{CommitFailure::Step::Backup, written.errorMessage()});
+            entry.backupWritten = *written;
         }
     }
     if (plan.contentFile) {
@@ -255,11 +259,12 @@ void PageCommitBatch::commit() {
             }
         }
     } else {
-        FolderSet linked;
+        // Each file was synced as it was written; the backups' names remain.
+        FolderSet named;
         for (Entry& entry : entries) {
-            if (entry.linkedBackup) linked.add(entry.pagePath);
+            if (entry.linkedBackup || entry.backupWritten) named.add(entry.pagePath);
         }
-        for (const QString& file : linked.files()) {
+        for (const QString& file : named.files()) {
             const Result<void> synced = syncFolderOf(file);
             if (synced) continue;
             for (Entry& entry : entries) {
@@ -270,21 +275,11 @@ void PageCommitBatch::commit() {
         }
     }
 
-    // 2. Backups and content files get their names, and those names are made
-    //    durable, before any page is replaced: a crash must not keep a new
-    //    page and lose its backup.
+    // 2. Content files get their names, made durable before any page leads
+    //    to them.
     FolderSet companions;
     for (Entry& entry : entries) {
         if (entry.failure) continue;
-        if (entry.backup) {
-            const Result<FileStamp> written = publishStagedFile(*entry.backup);
-            entry.backup.reset();
-            if (!written) {
-                entry.fail(CommitFailure{CommitFailure::Step::Backup, written.errorMessage()});
-                continue;
-            }
-            entry.backupWritten = *written;
-        }
         if (entry.content) {
             const Result<FileStamp> written = publishStagedFile(*entry.content);
             entry.content.reset();
@@ -295,7 +290,7 @@ void PageCommitBatch::commit() {
             // A content file of an earlier lock in this run holds the same page.
             if (!entry.contentExisted) entry.contentWritten = *written;
         }
-        if (entry.backupWritten || entry.contentWritten) companions.add(entry.pagePath);
+        if (entry.contentWritten) companions.add(entry.pagePath);
     }
     for (const QString& file : companions.files()) {
         const Result<void> synced = syncFolderOf(file);

@@ -52,17 +52,20 @@ struct CommitFailure {
 std::optional<CommitFailure> CommitLockedPage(const LockedPagePlan& plan);
 
 // The plans of many pages, written together so that the whole batch costs a
-// handful of syncs instead of several per page. Each plan's files are written
-// under temporary names when it is added (a backup that holds the page's own
-// bytes becomes a second name of the page's file instead of a copy). commit()
-// then makes them durable in an order that never loses a page:
+// handful of syncs instead of several per page. When a plan is added, its
+// backup gets its name at once: a second name of the page's own file when it
+// holds the page's bytes, else a synced copy (so no hidden copy of the
+// unprotected text waits for the commit); the locked page and the content file
+// are written under temporary names. commit() then makes them durable in an
+// order that never loses a page:
 //   1. one sync of each file system: every temporary file and backup name,
-//   2. backups and content files get their names, then one sync of each folder,
+//   2. content files get their names, then one sync of each of their folders,
 //   3. each page is replaced, while it still holds the bytes that were read,
 //      then one sync of each folder.
 // A crash at any moment leaves every page as it was (its backup perhaps made
 // already, holding the same bytes) or locked with its complete backup.
-// Temporary files of a crash before step 3 stay behind under hidden names.
+// Temporary files of a crash before step 3 stay behind under hidden names;
+// they hold locked pages or content files, never a backup.
 class PageCommitBatch {
 public:
     // Told how the plan ended: nothing on success, or what failed.
