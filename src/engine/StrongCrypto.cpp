@@ -1,8 +1,6 @@
 #include "engine/StrongCrypto.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include "base/CryptoLibraries.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,8 +11,8 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherContext newContext() {
-    return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+CipherContext newContext(const LibCrypto& ssl) {
+    return CipherContext(ssl.EVP_CIPHER_CTX_new(), ssl.EVP_CIPHER_CTX_free);
 }
 
 const unsigned char* bytes(const QByteArray& data) {
@@ -32,8 +30,10 @@ Error cryptoError(const char* what) {
 }  // namespace
 
 Result<QByteArray> secureRandomBytes(int count) {
+    const Result<const LibCrypto*> ssl = libCrypto();
+    if (!ssl) return ssl.error();
     QByteArray out(count, '\0');
-    if (count > 0 && RAND_bytes(bytes(out), count) != 1) {
+    if (count > 0 && (*ssl)->RAND_bytes(bytes(out), count) != 1) {
         return Error{QStringLiteral("The system's secure random generator gave no bytes.")};
     }
     return out;
@@ -49,33 +49,42 @@ Result<bool> ensureStrongSalt(LockSettings& settings) {
 
 Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
                                 int length) {
+    const Result<const LibCrypto*> ssl = libCrypto();
+    if (!ssl) return ssl.error();
     QByteArray out(length, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), bytes(salt),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), length,
-                          bytes(out)) != 1) {
+    if ((*ssl)->PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), bytes(salt),
+                                  static_cast<int>(salt.size()), iterations, (*ssl)->EVP_sha256(), length,
+                                  bytes(out)) != 1) {
         return cryptoError("PBKDF2");
     }
     return out;
 }
 
-QByteArray hmacSha256(const QByteArray& key, const QByteArray& data) {
+Result<QByteArray> hmacSha256(const QByteArray& key, const QByteArray& data) {
+    const Result<const LibCrypto*> ssl = libCrypto();
+    if (!ssl) return ssl.error();
     QByteArray out(EVP_MAX_MD_SIZE, '\0');
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()), bytes(data),
-         static_cast<size_t>(data.size()), bytes(out), &length);
+    if ((*ssl)->HMAC((*ssl)->EVP_sha256(), key.constData(), static_cast<int>(key.size()), bytes(data),
+                     static_cast<size_t>(data.size()), bytes(out), &length) == nullptr) {
+        return cryptoError("HMAC");
+    }
     out.truncate(static_cast<qsizetype>(length));
     return out;
 }
 
 Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain) {
     if (key.size() != kAesKeySize || iv.size() != kGcmIvSize) return cryptoError("key or nonce size");
-    CipherContext ctx = newContext();
+    const Result<const LibCrypto*> loaded = libCrypto();
+    if (!loaded) return loaded.error();
+    const LibCrypto& ssl = **loaded;
+    CipherContext ctx = newContext(ssl);
     QByteArray out(plain.size() + kGcmTagSize, '\0');
     qsizetype written = 0;
     int last = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
+    if (!ctx || ssl.EVP_EncryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
+        ssl.EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
         return cryptoError("AES-GCM set-up");
     }
     // EVP takes int lengths: feed large pages in pieces.
@@ -83,13 +92,13 @@ Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, co
     for (qsizetype done = 0; done < plain.size(); done += kPiece) {
         const int piece = static_cast<int>(std::min(kPiece, plain.size() - done));
         int n = 0;
-        if (EVP_EncryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(plain) + done, piece) != 1) {
+        if (ssl.EVP_EncryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(plain) + done, piece) != 1) {
             return cryptoError("AES-GCM");
         }
         written += n;
     }
-    if (EVP_EncryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
+    if (ssl.EVP_EncryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
                             bytes(out) + written + last) != 1) {
         return cryptoError("AES-GCM tag");
     }
@@ -103,27 +112,30 @@ Result<QByteArray> aesGcmDecrypt(const QByteArray& key, const QByteArray& iv,
         return wrong;
     }
     const qsizetype cipherSize = cipherAndTag.size() - kGcmTagSize;
-    CipherContext ctx = newContext();
+    const Result<const LibCrypto*> loaded = libCrypto();
+    if (!loaded) return loaded.error();
+    const LibCrypto& ssl = **loaded;
+    CipherContext ctx = newContext(ssl);
     QByteArray out(cipherSize, '\0');
     qsizetype written = 0;
     int last = 0;
     QByteArray tag = cipherAndTag.right(kGcmTagSize);
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
+    if (!ctx || ssl.EVP_DecryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
+        ssl.EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
         return cryptoError("AES-GCM set-up");
     }
     constexpr qsizetype kPiece = qsizetype{1} << 30;
     for (qsizetype done = 0; done < cipherSize; done += kPiece) {
         const int piece = static_cast<int>(std::min(kPiece, cipherSize - done));
         int n = 0;
-        if (EVP_DecryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(cipherAndTag) + done, piece) != 1) {
+        if (ssl.EVP_DecryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(cipherAndTag) + done, piece) != 1) {
             return wrong;
         }
         written += n;
     }
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, bytes(tag)) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1) {
+    if (ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, bytes(tag)) != 1 ||
+        ssl.EVP_DecryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1) {
         return wrong;
     }
     return out;

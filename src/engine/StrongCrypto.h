@@ -24,7 +24,7 @@ Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& sa
                                 int length);
 
 // HMAC-SHA256 of the data under the key.
-QByteArray hmacSha256(const QByteArray& key, const QByteArray& data);
+Result<QByteArray> hmacSha256(const QByteArray& key, const QByteArray& data);
 
 // AES-256-GCM with an empty additional-data field: ciphertext followed by the tag.
 Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain);

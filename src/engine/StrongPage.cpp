@@ -131,7 +131,9 @@ Result<StrongKey> deriveStrongKey(const QByteArray& password, const QByteArray& 
     Result<QByteArray> kek =
         pbkdf2Sha256(strongCredentialText(password, passCase), credentialSalt, iterations, kAesKeySize);
     if (!kek) return kek.error();
-    return StrongKey{hmacSha256(*kek, kStrongIdLabel).left(kStrongIdSize), *kek};
+    const Result<QByteArray> id = hmacSha256(*kek, kStrongIdLabel);
+    if (!id) return id.error();
+    return StrongKey{id->left(kStrongIdSize), *kek};
 }
 
 int strongCredentialCount(const LockSettings& settings) {

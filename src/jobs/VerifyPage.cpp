@@ -126,10 +126,11 @@ VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray
         return fault(VerifyFault::Unsupported, QStringLiteral("its protection cannot be checked here"));
     }
     const QByteArray name = strongGuardValue(pageBytes, "foldUser") == "true" ? FoldAsciiCase(user) : user;
-    const QByteArray key = UserKey(name, secretText.first());
+    const Result<QByteArray> key = UserKey(name, secretText.first());
+    if (!key) return fault(VerifyFault::Unsupported, key.errorMessage());
     const QList<QByteArray> entries = quotedStrings(*users);
     for (qsizetype i = 0; i + 1 < entries.size(); i += 2) {
-        if (entries[i] == key) {
+        if (entries[i] == *key) {
             return PasswordMatchesHash(pass, entries[i + 1]) ? VerifyOutcome{}
                                                              : fault(VerifyFault::WrongPassword, kWrongPassword);
         }

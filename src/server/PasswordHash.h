@@ -44,10 +44,7 @@ Result<QByteArray> BcryptWithSetting(const QByteArray& password, const QByteArra
 // hash, as PHP's password_verify decides it.
 bool PasswordMatchesHash(const QByteArray& password, const QByteArray& hash);
 
-// Bytes from OpenSSL's secure generator.
-Result<QByteArray> SecureRandomBytes(int count);
-
 // HMAC-SHA256 of data under key, as 64 lower-case hexadecimal digits.
-QByteArray HmacSha256Hex(const QByteArray& key, const QByteArray& data);
+Result<QByteArray> HmacSha256Hex(const QByteArray& key, const QByteArray& data);
 
 }  // namespace selvane

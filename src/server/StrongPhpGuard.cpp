@@ -1,6 +1,7 @@
 #include "server/StrongPhpGuard.h"
 
 #include "engine/OptionScripts.h"
+#include "engine/StrongCrypto.h"
 
 #include <QString>
 
@@ -317,7 +318,7 @@ QByteArray FoldAsciiCase(const QByteArray& text) {
     return folded;
 }
 
-QByteArray UserKey(const QByteArray& foldedName, const QByteArray& secret) {
+Result<QByteArray> UserKey(const QByteArray& foldedName, const QByteArray& secret) {
     return HmacSha256Hex(secret, foldedName);
 }
 
@@ -333,8 +334,8 @@ QByteArray PhpSingleQuoted(const QByteArray& bytes) {
 Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& options, const PhpHashParams& params) {
     StrongPhpCredentials credentials;
     credentials.params = params;
-    const Result<QByteArray> site = SecureRandomBytes(24);
-    const Result<QByteArray> secret = SecureRandomBytes(32);
+    const Result<QByteArray> site = secureRandomBytes(24);
+    const Result<QByteArray> secret = secureRandomBytes(32);
     if (!site) return site.error();
     if (!secret) return secret.error();
     credentials.siteId = site->toHex();
@@ -357,11 +358,13 @@ Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& opt
         if (options.UserChain != nullptr) {
             for (const TUserList& user : *options.UserChain) {
                 const QByteArray name = options.UserCase ? FoldAsciiCase(user.User) : user.User;
-                credentials.users.append({UserKey(name, credentials.secret), {}});
+                const Result<QByteArray> key = UserKey(name, credentials.secret);
+                if (!key) return key.error();
+                credentials.users.append({*key, {}});
                 passwords.append(options.PassCase ? FoldAsciiCase(user.Password) : user.Password);
             }
         }
-        const Result<QByteArray> decoy = SecureRandomBytes(24);
+        const Result<QByteArray> decoy = secureRandomBytes(24);
         if (!decoy) return decoy.error();
         passwords.append(decoy->toHex());
     }

@@ -35,7 +35,7 @@ QByteArray FoldAsciiCase(const QByteArray& text);
 
 // The digest a user is looked up by: HMAC-SHA256 of the folded name under the
 // site's secret.
-QByteArray UserKey(const QByteArray& foldedName, const QByteArray& secret);
+Result<QByteArray> UserKey(const QByteArray& foldedName, const QByteArray& secret);
 
 // Draws the site's identifier and secret and hashes every password of the
 // options (folded as PassCase and UserCase say), spread over the machine's cores.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,44 @@ TEST_F(CliTest, StrongDrawsTheSiteSaltOnceAndKeepsItInTheSettingsFile) {
 
     EXPECT_EQ(run({QStringLiteral("unlock"), QStringLiteral("--strong")}), kExitUsage);
     EXPECT_TRUE(err.contains(QStringLiteral("Unknown option")));
+}
+
+// The cryptography libraries are opened by the jobs that need them only: a
+// compatible job, an un-lock and the help never load them.
+TEST_F(CliTest, CryptographyLibrariesAreLoadedOnlyByJobsThatNeedThem) {
+    const QString program = QStringLiteral(SELVANE_BIN_DIR "/selvane-cli");
+    installTemplates(QStringLiteral(SELVANE_BIN_DIR));
+    // Strong mode at its lowest costs, to keep the test short.
+    const QString options = dir.write(QStringLiteral("fast.ini"),
+                                      "[SELVANE]\r\nSingleMode=1\r\nStrongIterations=100000\r\nPhpHashCost=4\r\n");
+    const auto loadedBy = [&](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        const QByteArray log = process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), kExitDone) << log.right(2000).toStdString();
+        QStringList loaded;
+        for (const char* library : {"libcrypto.so", "libcrypt.so", "libargon2.so"}) {
+            if (log.contains(QByteArray(QByteArray("file=") + library))) loaded.append(QString::fromLatin1(library));
+        }
+        return loaded;
+    };
+    const QString html = dir.write(QStringLiteral("site/a.html"), "<html><body><p>A</p></body></html>");
+    const QString php = dir.write(QStringLiteral("site/b.php"), "<?php echo 'B'; ?>");
+    const QStringList lock{QStringLiteral("lock"), QStringLiteral("--options"), options, QStringLiteral("--password-file"),
+                           passwordFile, QStringLiteral("--if-locked=relock")};
+
+    EXPECT_EQ(loadedBy({QStringLiteral("--help")}), QStringList{});
+    EXPECT_EQ(loadedBy(lock + QStringList{html, php}), QStringList{});
+    EXPECT_EQ(loadedBy({QStringLiteral("unlock"), html, php}), QStringList{});
+    EXPECT_EQ(loadedBy(lock + QStringList{QStringLiteral("--strong"), html}), QStringList{QStringLiteral("libcrypto.so")});
+    EXPECT_EQ(loadedBy(lock + QStringList{QStringLiteral("--strong"), php}),
+              (QStringList{QStringLiteral("libcrypto.so"), QStringLiteral("libcrypt.so")}));
+    EXPECT_TRUE(TempDir::read(html).endsWith(kPageComment));
+    EXPECT_TRUE(TempDir::read(php).contains("password_verify"));
 }
 
 // A job killed at any moment leaves every page either as it was or completely

@@ -31,9 +31,9 @@ TEST(PasswordHash, BcryptPublishedVectors) {
 
 TEST(PasswordHash, HmacSha256PublishedVectors) {
     // RFC 4231, test cases 1 and 2.
-    EXPECT_EQ(HmacSha256Hex(QByteArray(20, '\x0b'), "Hi There"),
+    EXPECT_EQ(*HmacSha256Hex(QByteArray(20, '\x0b'), "Hi There"),
               "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
-    EXPECT_EQ(HmacSha256Hex("Jefe", "what do ya want for nothing?"),
+    EXPECT_EQ(*HmacSha256Hex("Jefe", "what do ya want for nothing?"),
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
@@ -135,8 +135,8 @@ TEST(StrongPhpGuard, UsersAreFoundByKeyedDigestsOfTheirFoldedNames) {
         EXPECT_TRUE(c.passwordSetting.isEmpty());
         EXPECT_TRUE(c.passwordHashes.isEmpty());
         ASSERT_EQ(c.users.size(), 2);
-        EXPECT_EQ(c.users[0].first, UserKey(fold ? "alice" : "Alice", c.secret));
-        EXPECT_EQ(c.users[1].first, UserKey("bob", c.secret));
+        EXPECT_EQ(c.users[0].first, *UserKey(fold ? "alice" : "Alice", c.secret));
+        EXPECT_EQ(c.users[1].first, *UserKey("bob", c.secret));
         EXPECT_EQ(*BcryptWithSetting(fold ? "pw2" : "PW2", c.users[1].second), c.users[1].second);
         EXPECT_TRUE(c.decoyHash.startsWith("$2y$04$"));
     }

@@ -36,6 +36,9 @@ test('the package names itself, its version, section, priority and dependencies'
   assert.equal(field('Section'), 'web');
   assert.equal(field('Priority'), 'optional');
   assert.match(field('Depends'), /libqt6core6/, 'dependencies are worked out from the binaries');
+  for (const library of ['libssl3', 'libcrypt1', 'libargon2-1']) {
+    assert.match(field('Depends'), new RegExp(`\\b${library}\\b`), `${library}, opened when a job needs it, is named too`);
+  }
   assert.match(field('Description'), /password-protect web pages/);
 });
 

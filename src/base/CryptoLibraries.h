@@ -1,0 +1,55 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <argon2.h>
+#include <crypt.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+namespace selvane {
+
+// The system's cryptography libraries, opened on first use: a job that never
+// needs them (a compatible lock, an un-lock, a start that only prints help)
+// never pays for loading them. Each call gives the functions, or why the
+// library could not be opened. Safe from any thread.
+
+// OpenSSL's libcrypto: random bytes, hashes, PBKDF2 and AES-GCM.
+struct LibCrypto {
+    decltype(&::RAND_bytes) RAND_bytes;
+    decltype(&::CRYPTO_memcmp) CRYPTO_memcmp;
+    decltype(&::EVP_sha256) EVP_sha256;
+    decltype(&::HMAC) HMAC;
+    decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC;
+    decltype(&::EVP_aes_256_gcm) EVP_aes_256_gcm;
+    decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new;
+    decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free;
+    decltype(&::EVP_CIPHER_CTX_ctrl) EVP_CIPHER_CTX_ctrl;
+    decltype(&::EVP_EncryptInit_ex) EVP_EncryptInit_ex;
+    decltype(&::EVP_EncryptUpdate) EVP_EncryptUpdate;
+    decltype(&::EVP_EncryptFinal_ex) EVP_EncryptFinal_ex;
+    decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex;
+    decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate;
+    decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex;
+};
+Result<const LibCrypto*> libCrypto();
+
+// libxcrypt: bcrypt.
+struct LibXcrypt {
+    decltype(&::crypt_r) crypt_r;
+    decltype(&::crypt_gensalt_rn) crypt_gensalt_rn;
+};
+Result<const LibXcrypt*> libXcrypt();
+
+// libargon2: Argon2id.
+struct LibArgon2 {
+    decltype(&::argon2id_hash_encoded) argon2id_hash_encoded;
+    decltype(&::argon2id_verify) argon2id_verify;
+    decltype(&::argon2_encodedlen) argon2_encodedlen;
+    decltype(&::argon2_error_message) argon2_error_message;
+};
+Result<const LibArgon2*> libArgon2();
+
+}  // namespace selvane
