@@ -174,6 +174,40 @@ int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to) 
     return 0;
 }
 
+// Renames within the folder, over what has the name or (noReplace) only
+// where nothing has it; a name taken meanwhile is a change by another program.
+// Nothing when renamed, else why not, for `path`.
+std::optional<Error> renameWithin(int folderFd, const QByteArray& from, const QByteArray& to, bool noReplace,
+                                  const QString& path, FileFault* fault) {
+    int error = 0;
+    if (noReplace) {
+        error = renameNoReplace(folderFd, from, to);
+    } else if (::renameat(folderFd, from.constData(), folderFd, to.constData()) != 0) {
+        error = errno;
+    }
+    if (error == 0) return std::nullopt;
+    return fail(fault, error == EEXIST ? FileFault::Changed : FileFault::Failed,
+                cannotWrite(path, error == EEXIST ? changedText() : reason(error)));
+}
+
+// The folder that both names lie in, opened; an invalid descriptor when they
+// lie in two folders (errno EXDEV) or it cannot be opened.
+FileDescriptor openSharedFolder(const NativePath& first, const NativePath& second) {
+    if (first.folder != second.folder || first.name.isEmpty() || second.name.isEmpty()) {
+        errno = EXDEV;
+        return FileDescriptor();
+    }
+    return openFolder(first.folder);
+}
+
+QString folderFailure(int error) {
+    return error == EXDEV ? QStringLiteral("it is in another folder") : reason(error);
+}
+
+ByteBlocks blocksOf(const QByteArray& bytes) {
+    return [&bytes](const auto& write) { return write(bytes); };
+}
+
 }  // namespace
 
 Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, bool withBytes) {
@@ -235,8 +269,7 @@ std::optional<FileStamp> currentStamp(const QString& path) {
 
 Result<FileStamp> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                       const WriteOptions& options, FileFault* fault) {
-    const ByteBlocks whole = [&bytes](const auto& write) { return write(bytes); };
-    return writeFileAtomically(path, whole, options, fault);
+    return writeFileAtomically(path, blocksOf(bytes), options, fault);
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -336,8 +369,7 @@ Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, cons
 
 Result<StagedFile> stageFile(const QString& path, const QByteArray& bytes, const WriteOptions& options,
                              FileFault* fault) {
-    const ByteBlocks whole = [&bytes](const auto& write) { return write(bytes); };
-    return stageFile(path, whole, options, fault);
+    return stageFile(path, blocksOf(bytes), options, fault);
 }
 
 Result<FileStamp> publishStagedFile(StagedFile& staged, FileFault* fault) {
@@ -355,13 +387,9 @@ Result<FileStamp> publishStagedFile(StagedFile& staged, FileFault* fault) {
             return fail(fault, FileFault::Changed, cannotWrite(path, changedText()));
         }
     }
-    if (used.m_expectAbsent) {
-        if (const int error = renameNoReplace(folder, used.m_tempName, used.m_name)) {
-            return fail(fault, error == EEXIST ? FileFault::Changed : FileFault::Failed,
-                        cannotWrite(path, error == EEXIST ? changedText() : reason(error)));
-        }
-    } else if (::renameat(folder, used.m_tempName.constData(), folder, used.m_name.constData()) != 0) {
-        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
+    if (std::optional<Error> failed =
+            renameWithin(folder, used.m_tempName, used.m_name, used.m_expectAbsent, path, fault)) {
+        return *failed;
     }
     // Renamed: nothing of the temporary name is left to remove.
     used.m_tempName.clear();
@@ -393,11 +421,8 @@ Result<FileStamp> linkFile(const QString& path, const FileStamp& expected, const
                            FileFault* fault) {
     const NativePath native = splitPath(path);
     const NativePath link = splitPath(linkPath);
-    if (native.folder != link.folder || native.name.isEmpty() || link.name.isEmpty()) {
-        return fail(fault, FileFault::Failed, cannotWrite(linkPath, QStringLiteral("it is in another folder")));
-    }
-    const FileDescriptor folder = openFolder(native.folder);
-    if (!folder.valid()) return fail(fault, FileFault::Failed, cannotWrite(linkPath, reason(errno)));
+    const FileDescriptor folder = openSharedFolder(native, link);
+    if (!folder.valid()) return fail(fault, FileFault::Failed, cannotWrite(linkPath, folderFailure(errno)));
 
     struct stat before {};
     if (::fstatat(folder.get(), native.name.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -429,11 +454,8 @@ Result<FileStamp> moveFileOver(const QString& from, const FileStamp& fromExpecte
                                const WriteOptions& options, FileFault* fault) {
     const NativePath source = splitPath(from);
     const NativePath target = splitPath(to);
-    if (source.folder != target.folder || source.name.isEmpty() || target.name.isEmpty()) {
-        return fail(fault, FileFault::Failed, cannotWrite(to, QStringLiteral("it is in another folder")));
-    }
-    const FileDescriptor folder = openFolder(source.folder);
-    if (!folder.valid()) return fail(fault, FileFault::Failed, cannotWrite(to, reason(errno)));
+    const FileDescriptor folder = openSharedFolder(source, target);
+    if (!folder.valid()) return fail(fault, FileFault::Failed, cannotWrite(to, folderFailure(errno)));
 
     const FileDescriptor file(
         ::openat(folder.get(), source.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -462,13 +484,9 @@ Result<FileStamp> moveFileOver(const QString& from, const FileStamp& fromExpecte
         named.st_dev != status.st_dev || named.st_ino != status.st_ino || !targetAsExpected()) {
         return fail(fault, FileFault::Changed, cannotWrite(to, changedText()));
     }
-    if (options.expectAbsent) {
-        if (const int error = renameNoReplace(folder.get(), source.name, target.name)) {
-            return fail(fault, error == EEXIST ? FileFault::Changed : FileFault::Failed,
-                        cannotWrite(to, error == EEXIST ? changedText() : reason(error)));
-        }
-    } else if (::renameat(folder.get(), source.name.constData(), folder.get(), target.name.constData()) != 0) {
-        return fail(fault, FileFault::Failed, cannotWrite(to, reason(errno)));
+    if (std::optional<Error> failed =
+            renameWithin(folder.get(), source.name, target.name, options.expectAbsent, to, fault)) {
+        return *failed;
     }
     struct stat moved {};
     if (::fstat(file.get(), &moved) != 0) return fail(fault, FileFault::Failed, cannotWrite(to, reason(errno)));

@@ -2,14 +2,14 @@
 
 namespace selvane {
 
-QByteArray WithoutTrailingWhiteSpace(const QByteArray& text) {
+QByteArrayView WithoutTrailingWhiteSpace(QByteArrayView text) {
     qsizetype end = text.size();
     while (end > 0) {
         const char c = text[end - 1];
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') break;
         --end;
     }
-    return text.left(end);
+    return text.first(end);
 }
 
 QString BackupPathOf(const QString& pagePath) {

@@ -4,6 +4,7 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace selvane {
@@ -18,7 +19,7 @@ inline constexpr char kBackupSuffix[] = ".PreLock";
 // The text without the white space at its end (blanks, tabs, line breaks, form
 // feeds): editors, transfers in text mode and version control add line breaks
 // behind the page comment, and the page stays locked.
-QByteArray WithoutTrailingWhiteSpace(const QByteArray& text);
+QByteArrayView WithoutTrailingWhiteSpace(QByteArrayView text);
 
 // The backup copy of a page: its path followed by ".PreLock".
 QString BackupPathOf(const QString& pagePath);

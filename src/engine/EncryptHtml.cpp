@@ -303,13 +303,7 @@ Result<QByteArray> entryStringFor(const LockSettings& settings, const HtmlPageRe
 }  // namespace
 
 bool IsLockedBefore(QByteArrayView pageText) {
-    qsizetype end = pageText.size();
-    while (end > 0) {
-        const char c = pageText[end - 1];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') break;
-        --end;
-    }
-    const QByteArrayView text = pageText.first(end);
+    const QByteArrayView text = WithoutTrailingWhiteSpace(pageText);
     for (const char* comment : {kProductComment, kPageComment}) {
         const QByteArrayView mark(comment);
         if (text.startsWith(mark)) return true;
@@ -649,13 +643,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
             RemoveEarlierContentFiles(pagePath, contentPath);
         }
     };
-    if (job.batch != nullptr) {
-        job.batch->add(plan, std::move(afterCommit));
-        return true;
-    }
-    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
-    afterCommit(failure);
-    return !failure;
+    return WriteLockedPage(plan, job.batch, afterCommit);
 }
 
 }  // namespace selvane

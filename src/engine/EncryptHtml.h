@@ -38,7 +38,8 @@ struct HtmlPageRequest {
 // template and opens only with a password that decrypts its content. Answers
 // "This file has been locked before:" through the interaction (or the job's
 // standing answer), writes the backup copy before the page and replaces the page
-// atomically. Returns true when the locked page was written; on false the page
+// atomically. Returns true when the locked page was written (or, with the job's
+// batch, waits for its commit, which reports a failure); on false the page
 // file is as it was (except after a restore from its backup, which the user
 // asked for). Sets job.cancelled when the user cancels the question.
 //

@@ -1,11 +1,30 @@
 #include "engine/PageCommit.h"
 
+#include "base/FolderSet.h"
 #include "engine/Backup.h"
 
 #include <QList>
-#include <QStringList>
 
 namespace selvane {
+
+namespace {
+
+// Enough waiting for one commit: the syncs are then shared by many pages,
+// and the temporary files of one batch stay few.
+constexpr int kBatchPages = 64;
+constexpr qint64 kBatchBytes = 64 * 1024 * 1024;
+
+bool sameFile(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// Why writing the page failed: another program changed it, or the system refused.
+CommitFailure pageFailure(FileFault fault, const QString& reason) {
+    if (fault == FileFault::Changed) return CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true};
+    return CommitFailure{CommitFailure::Step::Page, reason};
+}
+
+}  // namespace
 
 QString ChangedWhileLockingText() {
     return QStringLiteral("The file was changed by another program while it was being locked, so it "
@@ -30,8 +49,7 @@ Result<FileSnapshot> ReadPageToLock(const QString& path, FileFault* fault) {
     // backup as the only other name holds what the page holds.
     const auto otherNameIsBackup = [&]() {
         const std::optional<FileStamp> backup = currentStamp(BackupPathOf(path));
-        return page->linkCount == 2 && backup && backup->device == page->stamp.device &&
-               backup->inode == page->stamp.inode;
+        return page->linkCount == 2 && backup && sameFile(*backup, page->stamp);
     };
     if (page->linkCount > 1 && !otherNameIsBackup()) {
         *fault = FileFault::Failed;
@@ -42,42 +60,6 @@ Result<FileSnapshot> ReadPageToLock(const QString& path, FileFault* fault) {
     }
     return page;
 }
-
-namespace {
-
-// Enough waiting for one commit: the syncs are then shared by many pages,
-// and the temporary files of one batch stay few.
-constexpr int kBatchPages = 64;
-constexpr qint64 kBatchBytes = 64 * 1024 * 1024;
-
-bool sameFile(const FileStamp& a, const FileStamp& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
-
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
-
-// The folders of some files, each named by one of its files (as the folder
-// syncs take them).
-class FolderSet {
-public:
-    void add(const QString& path) {
-        const QString folder = folderOf(path);
-        if (!m_folders.contains(folder)) {
-            m_folders.append(folder);
-            m_files.append(path);
-        }
-    }
-    const QStringList& files() const { return m_files; }
-
-private:
-    QStringList m_folders;
-    QStringList m_files;
-};
-
-}  // namespace
 
 struct PageCommitBatch::Entry {
     QString pagePath;
@@ -133,8 +115,7 @@ bool PageCommitBatch::holds(const QString& path) const {
     return false;
 }
 
-void PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
-    ++m_added;
+bool PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
     Entry entry;
     entry.pagePath = plan.pagePath;
     entry.done = std::move(done);
@@ -153,7 +134,7 @@ void PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
     const auto endNow = [&](CommitFailure failure) {
         entry.fail(std::move(failure));
         finish(entry);
-        m_lastEnded = false;
+        return false;
     };
 
     if (plan.backup) {
@@ -173,7 +154,7 @@ void PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
                     pageStamp = *linked;  // a new name changes the file's change time
                     named = true;
                 } else if (fault == FileFault::Changed) {
-                    return endNow(CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true});
+                    return endNow(pageFailure(fault, linked.errorMessage()));
                 }
                 // Without hard links on this file system, the backup is a copy.
             }
@@ -210,23 +191,26 @@ void PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
     Result<StagedFile> staged = plan.lockedPageBlocks
                                     ? stageFile(plan.pagePath, plan.lockedPageBlocks, pageOptions, &fault)
                                     : stageFile(plan.pagePath, plan.lockedPage, pageOptions, &fault);
-    if (!staged) {
-        if (fault == FileFault::Changed) {
-            return endNow(CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true});
-        }
-        return endNow(CommitFailure{CommitFailure::Step::Page, staged.errorMessage()});
-    }
+    if (!staged) return endNow(pageFailure(fault, staged.errorMessage()));
     m_bytes += staged->size();
     entry.page = std::move(staged).value();
     m_entries.push_back(std::move(entry));
-    m_lastEnded.reset();
+    return true;
 }
 
 void PageCommitBatch::thenForLast(std::function<void(bool locked)> then) {
-    if (m_lastEnded) {
-        then(*m_lastEnded);
-    } else if (!m_entries.empty()) {
-        m_entries.back().then.push_back(std::move(then));
+    if (!m_entries.empty()) m_entries.back().then.push_back(std::move(then));
+}
+
+void PageCommitBatch::syncFolders(const FolderSet& folders, std::vector<Entry>& entries) {
+    for (const QString& file : folders.files()) {
+        const Result<void> synced = syncFolderOf(file);
+        if (synced) continue;
+        for (Entry& entry : entries) {
+            if (FolderSet::folderOf(entry.pagePath) == FolderSet::folderOf(file)) {
+                entry.fail(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
+            }
+        }
     }
 }
 
@@ -239,7 +223,6 @@ void PageCommitBatch::commit() {
     std::vector<Entry> entries = std::move(m_entries);
     m_entries.clear();
     m_bytes = 0;
-    m_lastEnded.reset();
     if (entries.empty()) return;
 
     // 1. Every temporary file's bytes and every backup name made so far are
@@ -264,15 +247,7 @@ void PageCommitBatch::commit() {
         for (Entry& entry : entries) {
             if (entry.linkedBackup || entry.backupWritten) named.add(entry.pagePath);
         }
-        for (const QString& file : named.files()) {
-            const Result<void> synced = syncFolderOf(file);
-            if (synced) continue;
-            for (Entry& entry : entries) {
-                if (folderOf(entry.pagePath) == folderOf(file)) {
-                    entry.fail(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
-                }
-            }
-        }
+        syncFolders(named, entries);
     }
 
     // 2. Content files get their names, made durable before any page leads
@@ -292,15 +267,7 @@ void PageCommitBatch::commit() {
         }
         if (entry.contentWritten) companions.add(entry.pagePath);
     }
-    for (const QString& file : companions.files()) {
-        const Result<void> synced = syncFolderOf(file);
-        if (synced) continue;
-        for (Entry& entry : entries) {
-            if (!entry.failure && folderOf(entry.pagePath) == folderOf(file)) {
-                entry.fail(CommitFailure{CommitFailure::Step::Backup, synced.errorMessage()});
-            }
-        }
-    }
+    syncFolders(companions, entries);
 
     // 3. The pages, each only while it still holds the bytes that were read.
     FolderSet pages;
@@ -310,9 +277,7 @@ void PageCommitBatch::commit() {
         const Result<FileStamp> written = publishStagedFile(*entry.page, &fault);
         entry.page.reset();
         if (!written) {
-            entry.fail(fault == FileFault::Changed
-                           ? CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true}
-                           : CommitFailure{CommitFailure::Step::Page, written.errorMessage()});
+            entry.fail(pageFailure(fault, written.errorMessage()));
             continue;
         }
         pages.add(entry.pagePath);
@@ -331,6 +296,13 @@ std::optional<CommitFailure> CommitLockedPage(const LockedPagePlan& plan) {
     batch.add(plan, [&result](const std::optional<CommitFailure>& failure) { result = failure; });
     batch.commit();
     return result;
+}
+
+bool WriteLockedPage(const LockedPagePlan& plan, PageCommitBatch* batch, const PageCommitBatch::Done& done) {
+    if (batch != nullptr) return batch->add(plan, done);
+    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
+    done(failure);
+    return !failure;
 }
 
 }  // namespace selvane

@@ -12,6 +12,8 @@
 
 namespace selvane {
 
+class FolderSet;
+
 // Everything that locking one page writes, worked out in memory from the bytes
 // that were read. CommitLockedPage then writes it in an order that never loses
 // the page: backup and content file first, made durable, then the page, and
@@ -81,18 +83,16 @@ public:
     PageCommitBatch(const PageCommitBatch&) = delete;
     PageCommitBatch& operator=(const PageCommitBatch&) = delete;
 
-    // Writes the plan's files under temporary names. When that fails, what
-    // was written is taken back and `done` runs at once; otherwise it runs at
-    // the commit.
-    void add(const LockedPagePlan& plan, Done done);
-    // One more step for the plan added last, after its `done`: told whether
-    // the page was locked. Runs at once when that plan has ended already.
+    // Writes the plan's files under temporary names and returns true: `done`
+    // runs at the commit. When that fails, what was written is taken back,
+    // `done` runs at once and the result is false.
+    bool add(const LockedPagePlan& plan, Done done);
+    // One more step for the plan added last, still waiting, after its `done`:
+    // told whether the page was locked.
     void thenForLast(std::function<void(bool locked)> then);
 
     // Plans waiting for the commit.
     int size() const;
-    // Plans added since the batch was made, ended or waiting.
-    int added() const { return m_added; }
     // Whether a plan waiting for the commit writes or replaces this file.
     bool holds(const QString& path) const;
     // Enough is waiting to commit: many pages, or many bytes.
@@ -105,13 +105,17 @@ public:
 private:
     struct Entry;
     void finish(Entry& entry);
+    // Syncs each folder; the plans of a folder that cannot be synced fail.
+    static void syncFolders(const FolderSet& folders, std::vector<Entry>& entries);
     Sync m_sync;
     std::vector<Entry> m_entries;
     qint64 m_bytes = 0;
-    int m_added = 0;
-    // How the plan added last ended, when it ended at once.
-    std::optional<bool> m_lastEnded;
 };
+
+// Writes the plan now (CommitLockedPage), or through the batch when there is
+// one; `done` is told the outcome. Returns true when the page was written or
+// waits for the batch's commit.
+bool WriteLockedPage(const LockedPagePlan& plan, PageCommitBatch* batch, const PageCommitBatch::Done& done);
 
 // The reason shown when the page changed while it was being locked.
 QString ChangedWhileLockingText();

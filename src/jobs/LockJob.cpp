@@ -168,7 +168,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 continue;
             }
         }
-        const int added = batch.added();
+        const int waiting = batch.size();
         bool locked = false;
         switch (protectorFor(path)) {
             case PageProtector::Php: {
@@ -209,7 +209,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 ui.progressPosition(i);
                 ++result.count;
             };
-            if (batch.added() > added) {
+            if (batch.size() > waiting) {
                 batch.thenForLast(countLocked);
             } else {
                 countLocked(true);  // nothing to write: an output page that holds these bytes already

@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "base/FolderLock.h"
+#include "base/FolderSet.h"
 #include "engine/Backup.h"
 #include "engine/EncryptHtml.h"
 #include "engine/PageDecoding.h"
@@ -28,7 +29,7 @@ public:
     ~FolderListings() { syncFolders(); }
 
     void syncFolders() {
-        for (const QString& page : std::as_const(m_toSync)) (void)syncFolderOf(page);
+        for (const QString& page : m_toSync.files()) (void)syncFolderOf(page);
         m_toSync.clear();
     }
 
@@ -38,14 +39,11 @@ public:
         if (it == m_names.end()) it = m_names.insert(folder, SortedFolderFileNames(folder));
         return *it;
     }
-    void syncLater(const QString& pagePath) {
-        const QString folder = QFileInfo(pagePath).absolutePath();
-        if (!m_toSync.contains(folder)) m_toSync.insert(folder, pagePath);
-    }
+    void syncLater(const QString& pagePath) { m_toSync.add(pagePath); }
 
 private:
     QHash<QString, QStringList> m_names;
-    QHash<QString, QString> m_toSync;  // folder: a page in it
+    FolderSet m_toSync;
 };
 
 Result<void> unlockPage(const QString& pagePath, const QString& backupPath, FolderListings* listings);

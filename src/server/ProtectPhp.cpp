@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -304,14 +303,10 @@ bool IsServerPageProtected(const QByteArray& fileBytes) {
     // Only the end counts: a page without a byte-order mark is looked at in
     // its own bytes, with no decoded or lower-cased copy.
     const QByteArray decoded = HasByteOrderMark(fileBytes) ? DecodePageBytes(fileBytes) : fileBytes;
-    QByteArrayView text(decoded);
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!text.isEmpty() && blank(text.back())) text.chop(1);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto endsWithFolded = [&](QByteArrayView mark) {
-        if (text.size() < mark.size()) return false;
-        const QByteArrayView tail = text.last(mark.size());
-        return std::equal(tail.begin(), tail.end(), mark.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+    const QByteArrayView text = WithoutTrailingWhiteSpace(decoded);
+    // The marks are ASCII: no other byte folds into one of their letters.
+    const auto endsWithFolded = [&text](QByteArrayView mark) {
+        return text.size() >= mark.size() && text.last(mark.size()).compare(mark, Qt::CaseInsensitive) == 0;
     };
     return endsWithFolded(kPageComment) || endsWithFolded(kProductComment);
 }
@@ -587,13 +582,7 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
                                        failure->reason);
         }
     };
-    if (batch != nullptr) {
-        batch->add(plan, std::move(report));
-        return true;
-    }
-    const std::optional<CommitFailure> failure = CommitLockedPage(plan);
-    report(failure);
-    return !failure;
+    return WriteLockedPage(plan, batch, report);
 }
 
 }  // namespace selvane

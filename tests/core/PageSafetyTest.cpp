@@ -313,6 +313,7 @@ TEST_F(PageSafetyTest, TheBackupIsTheOriginalFileItself) {
     ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 1u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     ASSERT_EQ(unlock({page}), 1);
     EXPECT_EQ(TempDir::read(page), original);
