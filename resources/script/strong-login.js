@@ -1,6 +1,6 @@
 // Login script of pages with strong encryption. The page defines before it:
 // qvConfig = {protection: 0 Page | 1 Session | 2 Cookie, cookieDays, standalone,
-// focus: name of the field to focus} and AREDIRECT(msg1), the reaction to a
+// focus: name of the field to focus, data: the data element} and AREDIRECT(msg1), the reaction to a
 // wrong password. The encrypted page and its keys are the JSON of the element
 // "qvstrong". All cryptography is the browser's own (crypto.subtle).
 var qvStoreName = 'qvstrong';
@@ -8,7 +8,10 @@ var qvHopName = 'qvstronghop';
 var qvBusy = false;
 
 function qvData() {
-  if (!qvData.d) qvData.d = JSON.parse(document.getElementById('qvstrong').textContent);
+  if (!qvData.d) {
+    var e = qvConfig.data && qvConfig.data.id === 'qvstrong' ? qvConfig.data : document.getElementById('qvstrong');
+    qvData.d = JSON.parse(e.textContent);
+  }
   return qvData.d;
 }
 
@@ -108,24 +111,31 @@ function qvReadList(store, item) {
   } catch (e) { return []; }
 }
 
-// Keys kept by earlier logins that have not expired.
+// Keys kept by earlier logins that have not expired. An expired key (or
+// anything else that is no key) is removed the first time a page sees it.
 function qvStoredKeys() {
   var out = [], now = new Date().getTime();
   var sources = [[qvStorage('sessionStorage'), qvHopName], [qvStorage('sessionStorage'), qvStoreName],
                  [qvStorage('localStorage'), qvStoreName]];
   for (var s = 0; s < sources.length; s++) {
     var list = qvReadList(sources[s][0], sources[s][1]);
-    for (var i = 0; i < list.length; i++) {
-      var x = list[i];
-      if (x && x.id && x.kek && (!x.expires || x.expires > now)) out.push(x);
-    }
+    var live = list.filter(function (x) { return x && x.id && x.kek && (!x.expires || x.expires > now); });
+    out = out.concat(live);
+    if (live.length === list.length || !sources[s][0]) continue;
+    try {
+      if (live.length) sources[s][0].setItem(sources[s][1], JSON.stringify(live));
+      else sources[s][0].removeItem(sources[s][1]);
+    } catch (e) {}
   }
   return out;
 }
 
 function qvKeep(store, item, kek, id, expires) {
   if (!store) return;
-  var list = qvReadList(store, item).filter(function (x) { return x && x.id !== id; });
+  var now = new Date().getTime();
+  var list = qvReadList(store, item).filter(function (x) {
+    return x && x.id !== id && (!x.expires || x.expires > now);
+  });
   list.push({id: id, kek: qvToB64(kek), expires: expires});
   try { store.setItem(item, JSON.stringify(list.slice(-20))); } catch (e) {}
 }
@@ -176,7 +186,10 @@ function qvReadAddress() {
     }
     return keep.length ? part.charAt(0) + keep.join('&') : '';
   }
-  var search = scan(window.location.search), hash = scan(window.location.hash);
+  // The address as it came: the login page's head has taken the password out
+  // of the address bar already.
+  var search = scan(window.qvAddress ? qvAddress.search : window.location.search);
+  var hash = scan(window.qvAddress ? qvAddress.hash : window.location.hash);
   if (found.any && window.history && window.history.replaceState) {
     try { window.history.replaceState(window.history.state, '', window.location.pathname + search + hash); } catch (e) {}
   }

@@ -335,9 +335,11 @@ Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, cons
     if (!owner && exists && S_ISREG(existing.st_mode)) owner = ownerOf(existing);
 
     // Without an owner to copy, the file gets the mode of any new file of the
-    // process; with one it stays private to this process until it is complete.
+    // process (or the one asked for); with one it stays private to this
+    // process until it is complete.
     TempFile temp;
-    if (const int error = createTempFile(folder.get(), native.name, owner ? 0600 : 0666, temp)) {
+    const unsigned newMode = options.newFileMode.value_or(0666);
+    if (const int error = createTempFile(folder.get(), native.name, owner ? 0600 : newMode, temp)) {
         return fail(fault, FileFault::Failed, cannotWrite(path, reason(error)));
     }
     StagedFile staged;

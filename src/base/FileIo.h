@@ -66,6 +66,9 @@ struct WriteOptions {
     // that the name stands for keeps its own; a new file gets the defaults of
     // the process (its umask).
     std::optional<FileOwner> owner;
+    // The mode of a new file (before the umask) instead of 0666; a file that
+    // the name stands for keeps its own.
+    std::optional<unsigned> newFileMode;
     // Replace only this file: when the name stands for another file or the
     // file changed since, nothing is written and the fault is Changed.
     std::optional<FileStamp> expected;

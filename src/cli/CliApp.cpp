@@ -46,6 +46,7 @@ struct Options {
     std::optional<IfLocked> ifLocked;
     bool noBackup = false;
     bool strong = false;
+    bool compatibleAsp = false;
     bool pagesOnly = false;
     bool quiet = false;
     QStringList pages;
@@ -96,6 +97,10 @@ Result<Options> parseArguments(const QStringList& arguments) {
         }
         if (lock && word == u"--strong") {
             options.strong = true;
+            continue;
+        }
+        if (lock && word == u"--compatible-asp") {
+            options.compatibleAsp = true;
             continue;
         }
         if (lock && word == u"--pages-only") {
@@ -288,18 +293,47 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
         output = std::move(plan).value();
     }
 
-    const Result<bool> saltDrawn = ensureStrongSalt(settings);
-    if (!saltDrawn) return fail(streams, saltDrawn.errorMessage(), kExitUsage);
-    if (*saltDrawn) {
-        // Later runs must use the same salt, or every remembered login of the
-        // site ends: keep it in the file the settings came from.
-        const QString settingsFile = !options.project.isEmpty() ? options.project : options.options;
-        if (!settingsFile.isEmpty()) {
-            const Result<void> kept = keepStrongSalt(settingsFile, settings.StrongSalt);
-            if (!kept) return fail(streams, kept.errorMessage(), kExitUsage);
-        }
+    const QStringList aspPages = StrongJobAspPages(LockJobRequest{settings, selection.pages, {}});
+    if (!aspPages.isEmpty() && !options.compatibleAsp) {
+        return fail(
+            streams,
+            StrongAspQuestion(aspPages)
+                    .section(QStringLiteral("\r\n\r\n"), 0, 1)
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+                QStringLiteral("\nNothing was locked. Give --compatible-asp to lock them with the "
+                               "compatible guard anyway, or lock them in a job of their own."),
+            kExitUsage);
     }
-    const Result<LockJobResult> result = RunLockJob(LockJobRequest{settings, selection.pages, {}, output}, ui);
+
+    // A site keeps its keys from run to run, or every remembered login of it
+    // would end: in the file the settings came from, else in the user's store
+    // of sites under the site's folder.
+    const QString settingsFile = !options.project.isEmpty() ? options.project : options.options;
+    const QString siteStore =
+        context.userConfigFolder.isEmpty() ? QString() : userConfig.sitesIni();
+    QString siteFolder;
+    if (!options.pages.isEmpty()) {
+        const QFileInfo first(options.pages.first());
+        siteFolder = first.isDir() ? first.canonicalFilePath() : first.canonicalPath();
+    } else {
+        siteFolder = QFileInfo(selection.pages.first()).canonicalPath();
+    }
+    if (isStrong(settings) && settingsFile.isEmpty() && !siteStore.isEmpty()) {
+        loadSiteKeys(siteStore, siteFolder, settings);
+    }
+    const Result<bool> keysDrawn = ensureSiteKeys(settings);
+    if (!keysDrawn)
+        return fail(streams, keysDrawn.errorMessage(), kExitUsage);
+    if (*keysDrawn) {
+        const Result<void> kept = !settingsFile.isEmpty() ? keepSiteKeys(settingsFile, settings)
+                                  : !siteStore.isEmpty()
+                                      ? storeSiteKeys(siteStore, siteFolder, settings)
+                                      : Result<void>{};
+        if (!kept)
+            return fail(streams, kept.errorMessage(), kExitUsage);
+    }
+    const Result<LockJobResult> result =
+        RunLockJob(LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp}, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
     // Into an output folder a page is done when its output page is written.
     QSet<QString> done = ui.pagesDone();
@@ -471,8 +505,17 @@ QString usageText() {
         "  --no-backup           Do not keep .PreLock copies of HTML pages (server pages\n"
         "                        always keep theirs).\n"
         "  --strong              Strong encryption (AES-256) whatever the settings say.\n"
-        "                        The site's salt is drawn when there is none yet and\n"
-        "                        kept in the project or options file.\n"
+        "                        The site's keys (the salt, and the PHP guards' site\n"
+        "                        id and secret) are drawn when there are none yet and\n"
+        "                        kept in the project or options file, else in the\n"
+        "                        user's settings folder (sites.ini) under the site's\n"
+        "                        folder, so that remembered logins outlast a new run.\n"
+        "  --compatible-asp      With strong encryption: lock ASP pages with the\n"
+        "                        compatible guard all the same. Its unsalted MD5 hash\n"
+        "                        of the password lets whoever reads such a page find\n"
+        "                        the password; without this option a strong job with\n"
+        "                        ASP pages is refused. ASP.NET pages (.aspx) are never\n"
+        "                        locked.\n"
         "  --quiet               Errors only: no list of pages, no count.\n"
         "\n"
         "Options of unlock:\n"

@@ -319,6 +319,22 @@ bool UsesStandaloneLogin(const LockSettings& settings, const QString& pagePath) 
            suffix.compare(QLatin1String("shtml"), Qt::CaseInsensitive) == 0;
 }
 
+QByteArray LoginPageHead(bool strong) {
+    QByteArray head = "<meta name=\"referrer\" content=\"no-referrer\">";
+    if (strong) head += "<meta name=\"robots\" content=\"noindex\">";
+    head +=
+        "<script>var qvAddress={search:location.search,hash:location.hash};(function(){"
+        "function c(p){if(!p||p.length<2)return p;var k=[],a=p.substring(1).split('&');"
+        "for(var i=0;i<a.length;i++){var n=a[i].split('=')[0].toLowerCase();"
+        "if(n!=='qvpwd'&&n!=='qvusr'&&a[i]!=='')k.push(a[i]);}return "
+        "k.length?p.charAt(0)+k.join('&'):'';}"
+        "var s=c(location.search),h=c(location.hash);"
+        "if((s!==location.search||h!==location.hash)&&window.history&&history.replaceState){"
+        "try{history.replaceState(history.state,'',location.pathname+s+h);}catch(e){}}})();</"
+        "script>";
+    return head;
+}
+
 QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPageParts& parts,
                               const LockSettings& settings, LockMode lockMode) {
     QByteArray page = cutAtZero(templateText);
@@ -328,10 +344,8 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
     }
     if (settings.DisableRememberPass) disableAutocomplete(page, "qvpwd");
 
-    if (settings.CopyHead) {
-        const qsizetype head = findTag(page, "<head>");
-        if (head >= 0) page.insert(head + 6, parts.headCopy);
-    }
+    const qsizetype head = findTag(page, "<head>");
+    if (head >= 0) page.insert(head + 6, parts.loginHead + (settings.CopyHead ? parts.headCopy : QByteArray()));
 
     insertAt(page, hintBlockPosition(page), kHintBlock);
 
@@ -559,6 +573,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
 
         LockedPageParts parts;
         parts.loginScript = BuildLoginScript(settings, script);
+        parts.loginHead = LoginPageHead(false);
         parts.headCopy = headCopy;
         parts.pageOptionBlock = PageOptionBlock(settings);
         lockedText = AssembleLockedPageAround(templateText, parts,

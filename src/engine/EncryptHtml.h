@@ -61,9 +61,17 @@ bool IsLockedBefore(QByteArrayView pageText);
 // The pieces of a locked page that do not come from the template.
 struct LockedPageParts {
     QByteArray loginScript;  // still holding the two placeholders it leaves open
+    QByteArray loginHead;    // first in the head: see LoginPageHead
     QByteArray headCopy;     // inserted only under CopyHead
     QByteArray pageOptionBlock;
 };
+
+// What every login page puts first into its head, before anything it loads: a
+// referrer policy that sends no Referer, and a script that takes the password
+// and user name of an address login (?qvpwd=, &qvusr=, also after #) out of the
+// address and the history, keeping the address as it came in `qvAddress` for
+// the login script. Strong login pages also ask search engines not to index them.
+QByteArray LoginPageHead(bool strong);
 
 // Merges the login template with the login script, the hint block and the
 // option block into the text of the locked page, ending with the page comment.

@@ -71,6 +71,11 @@ struct LockSettings {
     // Random bytes shared by every page of a site, so one remembered login opens
     // them all; empty until strong mode is first used (see StrongCrypto.h).
     QByteArray StrongSalt;
+    // Strong PHP guards of a site: the identifier that names its session slot
+    // and login cookie, and the secret that signs the cookie and keys the user
+    // name digests. Kept with the salt, so that logins outlast a new lock job.
+    QByteArray PhpSiteId;
+    QByteArray PhpSecret;
     // Strong mode only: CopyHead copies the page's <title> to the login page too.
     bool CopyTitle = false;
     // Strong mode's PHP password hashes: 0 bcrypt with PhpHashCost (2^cost
@@ -90,6 +95,8 @@ inline constexpr int kEncryptionStrong = 1;
 inline constexpr int kStrongIterationsDefault = 600000;
 inline constexpr int kStrongIterationsMinimum = 100000;
 inline constexpr int kStrongSaltSize = 16;
+inline constexpr int kPhpSiteIdSize = 24;
+inline constexpr int kPhpSecretSize = 32;
 
 // Any value but 0 asks for the strong format: an unknown value never weakens a site.
 constexpr bool isStrong(const LockSettings& settings) {

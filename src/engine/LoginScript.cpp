@@ -54,9 +54,11 @@ constexpr char kScriptTail[] =
 // wrong key's bytes are no UTF-8 and are written as they are.
 constexpr char kUtf8ContentDecoding[] = "try{EEEII=decodeURIComponent(escape(EEEII));}catch(e){}";
 
-// Reads the address parameters: p keeps the case of the values, q finds the names.
+// Reads the address parameters: p keeps the case of the values, q finds the names. The
+// address is the one the page was opened with (qvAddress), before its head took the
+// password out of it.
 constexpr char kReadAddress[] =
-    "var p=unescape(window.location.search)+'&';var q=p.toLowerCase();";
+    "var p=unescape(window.qvAddress?qvAddress.search:window.location.search)+'&';var q=p.toLowerCase();";
 
 // Single mode, Session or Cookie: the address first, then the cookie.
 constexpr char kCheckVariantA[] =

@@ -1,5 +1,6 @@
 #include "engine/PasswordForms.h"
 
+#include "engine/CaseFold.h"
 #include "engine/PasswordCode.h"
 
 #include <QStringDecoder>
@@ -55,7 +56,7 @@ Result<QByteArray> AspPasswordForm(const QByteArray& bytes) {
 }
 
 QByteArray LowerCasePassword(const QByteArray& bytes) {
-    return IsUtf8Text(bytes) ? QString::fromUtf8(bytes).toLower().toUtf8() : LowerCaseLikeScript(bytes);
+    return IsUtf8Text(bytes) ? FoldLikeScript(QString::fromUtf8(bytes)).toUtf8() : LowerCaseLikeScript(bytes);
 }
 
 }  // namespace selvane

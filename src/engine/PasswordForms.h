@@ -28,8 +28,8 @@ QByteArray PhpPasswordForm(const QByteArray& bytes);
 // A text with characters beyond it cannot be checked there and is refused.
 Result<QByteArray> AspPasswordForm(const QByteArray& bytes);
 
-// Lower-cases a password as the login script's toLowerCase() does: Unicode
-// lower-casing for UTF-8 text, the ISO-8859-1 capitals for 8-bit text. The
+// Lower-cases a password as the login script's toLowerCase() does:
+// FoldLikeScript for UTF-8 text, the ISO-8859-1 capitals for 8-bit text. The
 // result stays in the encoding it came in.
 QByteArray LowerCasePassword(const QByteArray& bytes);
 

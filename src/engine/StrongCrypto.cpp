@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace selvane {
 
@@ -39,12 +40,19 @@ Result<QByteArray> secureRandomBytes(int count) {
     return out;
 }
 
-Result<bool> ensureStrongSalt(LockSettings& settings) {
-    if (!isStrong(settings) || settings.StrongSalt.size() == kStrongSaltSize) return false;
-    Result<QByteArray> salt = secureRandomBytes(kStrongSaltSize);
-    if (!salt) return salt.error();
-    settings.StrongSalt = *salt;
-    return true;
+Result<bool> ensureSiteKeys(LockSettings& settings) {
+    if (!isStrong(settings)) return false;
+    bool drawn = false;
+    for (const auto& [key, size] : {std::pair{&settings.StrongSalt, kStrongSaltSize},
+                                    std::pair{&settings.PhpSiteId, kPhpSiteIdSize},
+                                    std::pair{&settings.PhpSecret, kPhpSecretSize}}) {
+        if (key->size() == size) continue;
+        Result<QByteArray> bytes = secureRandomBytes(size);
+        if (!bytes) return bytes.error();
+        *key = *bytes;
+        drawn = true;
+    }
+    return drawn;
 }
 
 Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,

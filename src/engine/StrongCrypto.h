@@ -15,9 +15,10 @@ inline constexpr int kGcmTagSize = 16;   // 128-bit tag
 // Bytes from the system's secure generator; an error when it has none to give.
 Result<QByteArray> secureRandomBytes(int count);
 
-// Draws the site's salt when strong mode is on and none is kept yet. Returns
-// whether a salt was drawn (the caller then keeps it with the settings).
-Result<bool> ensureStrongSalt(LockSettings& settings);
+// Draws the keys of a site that strong mode needs and that are not kept yet:
+// the salt, and the strong PHP guards' site identifier and secret. Returns
+// whether one was drawn (the caller then keeps them with the settings).
+Result<bool> ensureSiteKeys(LockSettings& settings);
 
 // PBKDF2-HMAC-SHA256 giving `length` bytes.
 Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,

@@ -7,9 +7,11 @@
 #include "engine/StandaloneLogin.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 
 namespace selvane {
 
@@ -27,6 +29,64 @@ int protectionIndex(ProtectionType type) {
     return 0;
 }
 
+bool isHtmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The attributes of a tag (the text between its name and its ">"), by lower-
+// cased name; the first of a name counts, as in a browser.
+using HeadAttributes = QMap<QByteArray, QByteArray>;
+HeadAttributes headAttributes(const QByteArray& text) {
+    HeadAttributes attributes;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (isHtmlSpace(text[at]) || text[at] == '/'))
+            ++at;
+        const qsizetype nameStart = at;
+        while (at < text.size() && !isHtmlSpace(text[at]) && text[at] != '=' && text[at] != '/')
+            ++at;
+        const QByteArray name = text.mid(nameStart, at - nameStart).toLower();
+        while (at < text.size() && isHtmlSpace(text[at]))
+            ++at;
+        QByteArray value;
+        if (at < text.size() && text[at] == '=') {
+            ++at;
+            while (at < text.size() && isHtmlSpace(text[at]))
+                ++at;
+            if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+                const char quote = text[at];
+                const qsizetype end = text.indexOf(quote, at + 1);
+                value = text.mid(at + 1, (end < 0 ? text.size() : end) - at - 1);
+                at = end < 0 ? text.size() : end + 1;
+            } else {
+                const qsizetype valueStart = at;
+                while (at < text.size() && !isHtmlSpace(text[at]))
+                    ++at;
+                value = text.mid(valueStart, at - valueStart);
+            }
+        }
+        if (!name.isEmpty() && !attributes.contains(name))
+            attributes.insert(name, value);
+        if (name.isEmpty() && at < text.size())
+            ++at;
+    }
+    return attributes;
+}
+
+// An attribute value written again between double quotes: nothing in it can
+// end the attribute or open a tag.
+QByteArray attributeText(QByteArray value) {
+    return value.replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
+}
+
+bool isIconRelation(const QByteArray& rel) {
+    for (const QByteArray& word : rel.toLower().simplified().split(' ')) {
+        if (word == "icon" || word == "apple-touch-icon" || word == "mask-icon")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMode,
@@ -37,7 +97,10 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
     script += "\r\n<script>\r\nvar qvConfig={protection:" + QByteArray::number(protectionIndex(protectionType)) +
               ",cookieDays:" + QByteArray::number(cookieDays) +
               ",standalone:" + (standalone ? "true" : "false") +
-              ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'};\r\n";
+              ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'};\r\n" +
+              // The data element is the one right before this script, whatever
+              // else on the page has its id.
+              "qvConfig.data=document.currentScript&&document.currentScript.previousElementSibling;\r\n";
     script += WrongPasswordFunction(settings);
     script += "\r\n";
     script += pagescript::strong_login_js();
@@ -46,19 +109,73 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
 }
 
 QByteArray StrongHeadCopy(const QByteArray& pageBytes, bool copyTitle) {
-    if (pageBytes.startsWith("\xFF\xFE") || pageBytes.startsWith("\xFE\xFF")) return {};
+    if (pageBytes.startsWith("\xFF\xFE") || pageBytes.startsWith("\xFE\xFF"))
+        return {};
     const QByteArray lower = pageBytes.toLower();
-    const qsizetype open = lower.indexOf("<head>");
-    const qsizetype close = lower.indexOf("</head>");
-    if (open < 0 || close < 0 || open >= close) return {};
-    QByteArray head = pageBytes.mid(open + 6, close - open - 6);
-    if (!copyTitle) {
-        const QByteArray headLower = head.toLower();
-        const qsizetype title = headLower.indexOf("<title");
-        const qsizetype titleEnd = title < 0 ? -1 : headLower.indexOf("</title>", title);
-        if (titleEnd >= 0) head.remove(title, titleEnd + 8 - title);
+    const qsizetype open = lower.indexOf("<head");
+    if (open < 0 ||
+        (open + 5 < lower.size() && lower[open + 5] != '>' && !isHtmlSpace(lower[open + 5])))
+        return {};
+    const qsizetype start = lower.indexOf('>', open);
+    const qsizetype close = lower.indexOf("</head>", start);
+    if (start < 0 || close < 0)
+        return {};
+
+    QByteArray copy;
+    qsizetype at = start + 1;
+    while (at < close) {
+        const qsizetype tag = lower.indexOf('<', at);
+        if (tag < 0 || tag >= close)
+            break;
+        if (lower.mid(tag, 4) == "<!--") {
+            const qsizetype end = lower.indexOf("-->", tag + 4);
+            at = end < 0 ? close : end + 3;
+            continue;
+        }
+        qsizetype nameEnd = tag + 1;
+        while (nameEnd < close && std::isalnum(static_cast<unsigned char>(lower[nameEnd])))
+            ++nameEnd;
+        const QByteArray name = lower.mid(tag + 1, nameEnd - tag - 1);
+        const qsizetype tagEnd = lower.indexOf('>', nameEnd);
+        if (tagEnd < 0)
+            break;
+        at = tagEnd + 1;
+        if (name == "script" || name == "style" || name == "noscript" || name == "template" ||
+            name == "title" || name == "textarea" || name == "xmp") {
+            // Text elements: their text is never markup; only a title is kept.
+            const qsizetype end = lower.indexOf(QByteArray("</" + name), at);
+            const QByteArray text = pageBytes.mid(at, (end < 0 ? close : end) - at);
+            if (name == "title" && copyTitle)
+                copy += "<title>" + QByteArray(text).replace('<', "&lt;") + "</title>";
+            if (end < 0)
+                break;
+            const qsizetype endClose = lower.indexOf('>', end);
+            at = endClose < 0 ? close : endClose + 1;
+            continue;
+        }
+        const HeadAttributes attributes = headAttributes(pageBytes.mid(nameEnd, tagEnd - nameEnd));
+        if (name == "meta") {
+            const QByteArray metaName = attributes.value("name").toLower();
+            if (attributes.contains("charset")) {
+                copy += "<meta charset=\"" + attributeText(attributes.value("charset")) + "\">";
+            } else if (attributes.value("http-equiv").toLower() == "content-type") {
+                copy += "<meta http-equiv=\"Content-Type\" content=\"" +
+                        attributeText(attributes.value("content")) + "\">";
+            } else if (metaName == "viewport") {
+                copy += "<meta name=\"viewport\" content=\"" +
+                        attributeText(attributes.value("content")) + "\">";
+            }
+        } else if (name == "link" && isIconRelation(attributes.value("rel"))) {
+            copy += "<link rel=\"" + attributeText(attributes.value("rel")) + "\"";
+            for (const char* kept : {"href", "sizes", "type"}) {
+                if (attributes.contains(kept))
+                    copy += QByteArray(" ") + kept + "=\"" + attributeText(attributes.value(kept)) +
+                            "\"";
+            }
+            copy += ">";
+        }
     }
-    return head;
+    return copy;
 }
 
 QByteArray StrongRedirectPage(const QString& contentFileName) {
@@ -79,6 +196,7 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     const bool standalone = UsesStandaloneLogin(settings, pagePath);
 
     LockedPageParts parts;
+    parts.loginHead = LoginPageHead(true);
     if (settings.CopyHead) parts.headCopy = StrongHeadCopy(pageBytes, settings.CopyTitle);
     parts.pageOptionBlock = PageOptionBlock(settings);
     const auto assemble = [&](const QByteArray& dataElement, bool loginPageOfStandalone) {

@@ -26,9 +26,12 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
                                   ProtectionType protectionType, bool standalone,
                                   const QByteArray& dataElement);
 
-// The head copy of a strong page: the page's head without its <title> element
-// unless CopyTitle asks for it; nothing for UTF-16 pages, whose bytes a login
-// page cannot carry.
+// The head copy of a strong page's login page: of the page's head only what a
+// login page needs, rebuilt from its attributes: the character set, the
+// viewport, the icons and, when CopyTitle asks for it, the title. Nothing else
+// of the head (meta data, structured data, scripts, styles, anything with an
+// id) is shown before the password. Nothing for UTF-16 pages, whose bytes a
+// login page cannot carry.
 QByteArray StrongHeadCopy(const QByteArray& pageBytes, bool copyTitle);
 
 // Computes the locked page (and content file) from the page file's bytes; no

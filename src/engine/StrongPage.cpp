@@ -1,5 +1,6 @@
 #include "engine/StrongPage.h"
 
+#include "engine/CaseFold.h"
 #include "engine/StrongCrypto.h"
 #include "store/IniFile.h"
 
@@ -121,7 +122,7 @@ QByteArray declaredCharset(const QByteArray& pageBytes) {
 
 QByteArray strongCredentialText(const QByteArray& text, bool fold) {
     const QString decoded = isValidUtf8(text) ? QString::fromUtf8(text) : QString::fromLatin1(text);
-    return (fold ? decoded.toLower() : decoded).toUtf8();
+    return (fold ? FoldLikeScript(decoded) : decoded).toUtf8();
 }
 
 Result<StrongKey> deriveStrongKey(const QByteArray& password, const QByteArray& user,
@@ -267,6 +268,16 @@ Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QB
 
 bool IsStrongPage(const QByteArray& lockedPage) {
     return lockedPage.contains(kDataElementStart);
+}
+
+bool StrongPageOpensForUsers(const QByteArray& lockedPage) {
+    const qsizetype start = lockedPage.indexOf(kDataElementStart);
+    if (start < 0) return false;
+    const qsizetype jsonStart = start + qsizetype(sizeof kDataElementStart) - 1;
+    const qsizetype end = lockedPage.indexOf(kDataElementEnd, jsonStart);
+    if (end < 0) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(lockedPage.mid(jsonStart, end - jsonStart));
+    return document.object().value(QStringLiteral("users")).toBool();
 }
 
 Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const QByteArray& password,

@@ -51,7 +51,7 @@ Result<StrongKey> deriveStrongKey(const QByteArray& password, const QByteArray& 
 // under MorePasswords, each extra password; or each user), spread over the
 // machine's cores. `progress(done, total)` is called on the calling thread while
 // the derivation runs, often enough to keep a window responsive. The salt must
-// be there already (ensureStrongSalt).
+// be there already (ensureSiteKeys).
 Result<StrongKeyring> DeriveStrongKeyring(const LockSettings& settings,
                                           const std::function<void(int, int)>& progress = {});
 
@@ -78,6 +78,9 @@ struct StrongPageContent {
     QByteArray bytes;     // the page's original bytes
     QByteArray charset;   // the label the browser decodes them with
 };
+
+// Whether the strong page's entries belong to users (a user name is needed).
+bool StrongPageOpensForUsers(const QByteArray& lockedPage);
 
 // Decrypts a strong page with a password (and, for pages of users, the user
 // name), folded as the page says. Errors: not a strong page, a damaged data

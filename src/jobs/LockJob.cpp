@@ -2,6 +2,7 @@
 
 #include "base/FolderLock.h"
 #include "engine/Backup.h"
+#include "engine/CaseFold.h"
 #include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
 #include "engine/PageCommit.h"
@@ -24,6 +25,93 @@ namespace selvane {
 QByteArray PreparePagePassword(const LockSettings& settings) {
     const QByteArray trimmed = trimBlanks(settings.SinglePassword);
     return settings.PassCase ? LowerCasePassword(trimmed) : trimmed;
+}
+
+namespace {
+
+bool isAspNetPage(const QString& path) {
+    return path.endsWith(QLatin1String(".aspx"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QStringList StrongJobAspPages(const LockJobRequest& request) {
+    QStringList pages;
+    if (!isStrong(request.settings))
+        return pages;
+    for (const QString& path : request.files) {
+        if (protectorFor(path) == PageProtector::Asp && !isAspNetPage(path))
+            pages.append(path);
+    }
+    return pages;
+}
+
+QString StrongAspQuestion(const QStringList& aspPages) {
+    return QStringLiteral(
+               "Strong mode cannot protect ASP pages: they would get the compatible guard, "
+               "which keeps an unsalted MD5 hash of the password in the page. Whoever can read "
+               "such a file finds the password quickly and opens every strong page with it."
+               "\r\n\r\n%1\r\n\r\nLock these ASP pages with the compatible guard anyway?")
+        .arg(aspPages.join(QStringLiteral("\r\n")));
+}
+
+QString AspNetRefusal(const QString& pagePath) {
+    return QStringLiteral(
+               "Can't lock file %1. \r\n\r\nASP.NET pages (.aspx) are not supported: the ASP "
+               "guard is VBScript, which ASP.NET does not run. Please protect them with the web "
+               "server's own access control.")
+        .arg(pagePath);
+}
+
+Result<void> CheckCaseFolding(const LockSettings& settings) {
+    const auto check = [](const QByteArray& text, bool folded, const QString& what,
+                          const QString& noun = QStringLiteral("password")) -> Result<void> {
+        if (!folded)
+            return {};
+        const QString odd = CharacterNotFoldedAlike(PasswordText(text));
+        if (odd.isEmpty())
+            return {};
+        return Error{
+            QStringLiteral(
+                "%1 holds the character U+%2, which is newer than this program's Unicode "
+                "tables: browsers and servers might ignore its case differently. Please "
+                "choose another %3, or let its case count.")
+                .arg(what,
+                     QString::number(odd.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'),
+                     noun)};
+    };
+    if (settings.SingleMode) {
+        if (Result<void> done =
+                check(settings.SinglePassword, settings.PassCase, QStringLiteral("The password"));
+            !done) {
+            return done;
+        }
+        if (!settings.MorePasswords)
+            return {};
+        for (const ExtraPassword& extra : settings.ExtraPasswords) {
+            if (Result<void> done =
+                    check(extra.Password, settings.PassCase, QStringLiteral("An extra password"));
+                !done) {
+                return done;
+            }
+        }
+        return {};
+    }
+    for (const TUserList& user : settings.UserChain) {
+        const QString who = QString::fromUtf8(user.User);
+        if (Result<void> done =
+                check(user.User, settings.UserCase, QStringLiteral("The user name ") + who,
+                      QStringLiteral("user name"));
+            !done) {
+            return done;
+        }
+        if (Result<void> done = check(user.Password, settings.PassCase,
+                                      QStringLiteral("The password of user ") + who);
+            !done) {
+            return done;
+        }
+    }
+    return {};
 }
 
 PageProtector protectorFor(const QString& pagePath) {
@@ -79,6 +167,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     const Result<FolderLocks> folders = FolderLocks::acquire(request.files, ui);
     if (!folders) return folders.error();
 
+    if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
     LockSettings settings = request.settings;
     const LockMode mode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;
     LockJobResult result;
@@ -97,9 +186,13 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // cores, before the first page.
     std::optional<StrongKeyring> strongKeys;
     if (isStrong(settings)) {
-        const Result<bool> saltDrawn = ensureStrongSalt(settings);
-        if (!saltDrawn) return saltDrawn.error();
-        if (*saltDrawn) result.strongSalt = settings.StrongSalt;
+        const Result<bool> drawn = ensureSiteKeys(settings);
+        if (!drawn) return drawn.error();
+        if (*drawn) {
+            result.strongSalt = settings.StrongSalt;
+            result.phpSiteId = settings.PhpSiteId;
+            result.phpSecret = settings.PhpSecret;
+        }
         ui.progressBegin(0, strongCredentialCount(settings));
         Result<StrongKeyring> keyring = DeriveStrongKeyring(settings, [&ui](int done, int) {
             ui.progressPosition(done);
@@ -126,6 +219,8 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
             params.bcryptCost = settings.PhpHashCost;
             // The hashes are of what the guard's login page posts: the UTF-8 form.
             PROTECT_OPTIONS options = FillProtectOptions(request.settings);
+            options.PhpSiteId = settings.PhpSiteId;
+            options.PhpSecret = settings.PhpSecret;
             UserChainList users;
             const Result<void> forms = UsePasswordForms(options, users, true);
             strongPhp = forms ? MakeStrongPhpCredentials(options, params) : Result<StrongPhpCredentials>(forms.error());
@@ -167,6 +262,15 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                                                   QStringLiteral(". \r\n\r\n") + folder.errorMessage());
                 continue;
             }
+        }
+        if (isAspNetPage(path)) {
+            ui.notify(MessageIcon::Error, AspNetRefusal(path));
+            continue;
+        }
+        if (protectorFor(path) == PageProtector::Asp && isStrong(settings) && !request.compatibleAsp) {
+            ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
+                                              StrongAspQuestion({path}).section(QStringLiteral("\r\n"), 0, 0));
+            continue;
         }
         const int waiting = batch.size();
         bool locked = false;

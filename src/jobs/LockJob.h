@@ -25,6 +25,10 @@ struct LockJobRequest {
     // `files` goes, and the other files copied beside them. Without a plan the
     // pages are locked in place.
     std::optional<OutputPlan> output = std::nullopt;
+    // Strong jobs: lock ASP pages with the compatible guard all the same (the
+    // user has been told what that costs, see StrongAspQuestion). Without it
+    // a strong job leaves its ASP pages unlocked.
+    bool compatibleAsp = false;
 };
 
 struct LockJobResult {
@@ -36,6 +40,8 @@ struct LockJobResult {
     // Strong mode: the site's salt when the job had to draw it; the caller keeps
     // it with the settings so that later jobs use the same one.
     QByteArray strongSalt;
+    QByteArray phpSiteId;
+    QByteArray phpSecret;
     // Strong jobs: the ASP pages, which kept the compatible guard.
     QStringList compatibleGuardPages;
     // Locking in place: pages whose original now lies beside them in a backup.
@@ -56,6 +62,19 @@ QString BackupUploadWarning();
 // The password the pages of a single-password job are locked with: trimmed, and
 // lower-cased when passwords ignore case.
 QByteArray PreparePagePassword(const LockSettings& settings);
+
+// The ASP pages of a strong job, which only the compatible guard can protect.
+QStringList StrongJobAspPages(const LockJobRequest& request);
+
+// Why a strong job should not lock ASP pages, naming them.
+QString StrongAspQuestion(const QStringList& aspPages);
+
+// Said for a ".aspx" page, which no guard of this program protects.
+QString AspNetRefusal(const QString& pagePath);
+
+// Refuses a password or user name whose case is ignored when one of its
+// characters may fold differently in a browser or on a server than here.
+Result<void> CheckCaseFolding(const LockSettings& settings);
 
 // The protector a page goes to, by its lower-cased extension.
 enum class PageProtector { Html, Php, Asp };

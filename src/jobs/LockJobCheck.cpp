@@ -6,6 +6,13 @@
 
 namespace selvane {
 
+Result<void> CheckOwnPassword(const LockSettings& settings) {
+    if (settings.SingleMode && PreparePagePassword(settings) == PreparePagePassword(LockSettings{})) {
+        return Error{QString::fromLatin1(kBuiltInPasswordMessage)};
+    }
+    return {};
+}
+
 Result<void> CheckLockRequest(const LockJobRequest& request) {
     const LockSettings& settings = request.settings;
     if (settings.SingleMode) {

@@ -12,6 +12,16 @@ inline constexpr char kNoUsersMessage[] =
     "The user list has no user with both a user name and a password, so nobody could open the "
     "locked pages. Please add users first.";
 
+// The message of a single-password job that would lock with the password every
+// copy of the program starts with.
+inline constexpr char kBuiltInPasswordMessage[] =
+    "The password is still the initial password that every copy of Selvane starts with, so anybody "
+    "could open the locked pages. Please enter a password of your own.";
+
+// Refuses the built-in initial password of single-password mode (the wizard's
+// starting value), which everybody who has the program knows.
+Result<void> CheckOwnPassword(const LockSettings& settings);
+
 // Whether a lock job would give pages that the right people can open, before a
 // page is touched: single-password mode needs a password that is not blank;
 // user list mode needs a user with a name and a password (the login form

@@ -52,6 +52,7 @@ VerifyOutcome fault(VerifyFault kind, const QString& reason) {
 }
 
 const QString kWrongPassword = QStringLiteral("the password does not open it");
+const QString kNeedsUser = QStringLiteral("it is a page of a user list: name the user with --user");
 
 // The digests in one list line of a guard, in order.
 QList<QByteArray> digestsOnLine(const QByteArray& page, const QByteArray& lineStart) {
@@ -111,7 +112,8 @@ VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray
         return fault(VerifyFault::Unsupported, QStringLiteral("its protection cannot be checked here"));
     }
     if (password.isEmpty()) return fault(VerifyFault::WrongPassword, kWrongPassword);
-    const QByteArray pass = strongGuardValue(pageBytes, "foldPass") == "true" ? FoldAsciiCase(password) : password;
+    // The guard folds what its login posts, as the browser does.
+    const QByteArray pass = strongGuardValue(pageBytes, "foldPass") == "true" ? LowerCasePassword(password) : password;
     if (*single == "true") {
         for (const QByteArray& hash : quotedStrings(*passwords)) {
             if (PasswordMatchesHash(pass, hash)) return {};
@@ -119,13 +121,13 @@ VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray
         return fault(VerifyFault::WrongPassword, kWrongPassword);
     }
     if (user.isEmpty()) {
-        return fault(VerifyFault::NeedsUser, QStringLiteral("it is a page of a user list: name the user with --user"));
+        return fault(VerifyFault::NeedsUser, kNeedsUser);
     }
     const QList<QByteArray> secretText = quotedStrings(*secret);
     if (secretText.size() != 1) {
         return fault(VerifyFault::Unsupported, QStringLiteral("its protection cannot be checked here"));
     }
-    const QByteArray name = strongGuardValue(pageBytes, "foldUser") == "true" ? FoldAsciiCase(user) : user;
+    const QByteArray name = strongGuardValue(pageBytes, "foldUser") == "true" ? LowerCasePassword(user) : user;
     const Result<QByteArray> key = UserKey(name, secretText.first());
     if (!key) return fault(VerifyFault::Unsupported, key.errorMessage());
     const QList<QByteArray> entries = quotedStrings(*users);
@@ -143,12 +145,11 @@ VerifyOutcome openStrongServerPage(const QByteArray& pageBytes, const QByteArray
 VerifyOutcome OpenHtmlPage(const QByteArray& pageBytes, const QByteArray& password,
                            const QByteArray& user) {
     if (IsStrongPage(pageBytes)) {
+        if (user.isEmpty() && StrongPageOpensForUsers(pageBytes)) return fault(VerifyFault::NeedsUser, kNeedsUser);
         if (password.isEmpty()) return fault(VerifyFault::WrongPassword, kWrongPassword);
         const Result<StrongPageContent> opened = DecryptStrongPage(pageBytes, password, user);
         if (opened) return {};
-        return fault(VerifyFault::WrongPassword, user.isEmpty() ? opened.errorMessage() + QStringLiteral(
-                                                                      " (a page of a user list needs --user)")
-                                                                : opened.errorMessage());
+        return fault(VerifyFault::WrongPassword, opened.errorMessage());
     }
     const std::optional<QByteArray> checkText = between(pageBytes, "var MMMCC='", "'");
     const std::optional<QList<QByteArray>> chunks = chunkElements(pageBytes);
@@ -160,7 +161,7 @@ VerifyOutcome OpenHtmlPage(const QByteArray& pageBytes, const QByteArray& passwo
     }
     const bool userList = pageBytes.contains("function HHHHH(msg100,");
     if (userList && user.isEmpty()) {
-        return fault(VerifyFault::NeedsUser, QStringLiteral("it is a page of a user list: name the user with --user"));
+        return fault(VerifyFault::NeedsUser, kNeedsUser);
     }
 
     // The password and the name as the login script sees them typed: case
@@ -236,17 +237,17 @@ VerifyOutcome OpenServerPage(const QByteArray& pageBytes, const QByteArray& pass
     };
     const std::optional<QByteArray> typedPassword = typed(password);
     if (!typedPassword) return fault(VerifyFault::WrongPassword, kWrongPassword);
-    const QByteArray pass = guardFlag(pageBytes, "PASS_SENSITIVE") ? *typedPassword : typedPassword->toLower();
+    const QByteArray pass = guardFlag(pageBytes, "PASS_SENSITIVE") ? *typedPassword : LowerCasePassword(*typedPassword);
     if (!passwords.isEmpty()) {
         return passwords.contains(CalcMD5(pass)) ? VerifyOutcome{}
                                                  : fault(VerifyFault::WrongPassword, kWrongPassword);
     }
     if (user.isEmpty()) {
-        return fault(VerifyFault::NeedsUser, QStringLiteral("it is a page of a user list: name the user with --user"));
+        return fault(VerifyFault::NeedsUser, kNeedsUser);
     }
     const std::optional<QByteArray> typedUser = typed(user);
     if (!typedUser) return fault(VerifyFault::WrongPassword, kWrongPassword);
-    const QByteArray name = guardFlag(pageBytes, "USER_SENSITIVE") ? *typedUser : typedUser->toLower();
+    const QByteArray name = guardFlag(pageBytes, "USER_SENSITIVE") ? *typedUser : LowerCasePassword(*typedUser);
     const QByteArray nameDigest = CalcMD5(name);
     const QByteArray passDigest = CalcMD5(pass);
     for (qsizetype i = 0; i + 1 < users.size(); i += 2) {

@@ -38,6 +38,9 @@ struct PROTECT_OPTIONS {
     bool DisableRememberUser = false;
     bool DisableRememberPass = false;
     QString TemplatePath;
+    // The site's strong PHP keys (LockSettings); drawn per job when empty.
+    QByteArray PhpSiteId;
+    QByteArray PhpSecret;
 };
 
 // The record for one call. The settings must outlive it: the user chain is

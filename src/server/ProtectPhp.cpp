@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "engine/Backup.h"
+#include "engine/CaseFold.h"
 #include "engine/PageCommit.h"
 #include "engine/OptionScripts.h"
 #include "engine/PageDecoding.h"
@@ -12,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -44,6 +46,8 @@ define('REDIRECT_TARGET',"#REDIRECT_TARGET");
 define('MAX_ATTEMP',#MAX_ATTEMP);
 define('USER_SENSITIVE',#USER_SENSITIVE);
 define('PASS_SENSITIVE',#PASS_SENSITIVE);
+$FOLDINFO = #FOLDINFO;
+#FOLDFUNCTION
 function qorv_utf8($code)
 {
 	if ($code < 0x80) return chr($code);
@@ -99,13 +103,13 @@ function save_cookie($user,$pass)
 }
 function check_postinfo()
 {
-	global $PASSINFO, $USERPASSINFO;
+	global $PASSINFO, $USERPASSINFO, $FOLDINFO;
 	if (PASS_MODE)
 	{
 		if (!isset($_POST['qvpwd'])) return -1;
 		$pass = $_POST['qvpwd'];
 		if (!is_string($pass)) return -2;
-		if (!PASS_SENSITIVE) $pass = strtolower($pass);
+		if (!PASS_SENSITIVE) $pass = qorv_fold($pass, $FOLDINFO);
 		$passHash = md5($pass);
 		foreach ((array)$PASSINFO as $item)
 		{
@@ -122,8 +126,8 @@ function check_postinfo()
 	$user = $_POST['qvusr'];
 	$pass = $_POST['qvpwd'];
 	if (!is_string($user) || !is_string($pass)) return -2;
-	if (!USER_SENSITIVE) $user = strtolower($user);
-	if (!PASS_SENSITIVE) $pass = strtolower($pass);
+	if (!USER_SENSITIVE) $user = qorv_fold($user, $FOLDINFO);
+	if (!PASS_SENSITIVE) $pass = qorv_fold($pass, $FOLDINFO);
 	$userHash = md5($user);
 	$passHash = md5($pass);
 	foreach ((array)$USERPASSINFO as $item)
@@ -189,6 +193,7 @@ function check_cookie()
 }
 function show_login()
 {
+	if (!headers_sent()) header('Referrer-Policy: no-referrer');
 ?>
 #LOGINBOXTEMPLATE
 <?php
@@ -222,6 +227,8 @@ function check_valid()
 		if (!check_cookie()) show_login();
 	}
 }
+// Neither the login page nor the protected page may be kept by a cache.
+if (!headers_sent()) header('Cache-Control: no-store');
 check_valid();
 }
 ?>)php";
@@ -296,6 +303,8 @@ PROTECT_OPTIONS FillProtectOptions(const LockSettings& settings) {
     options.DisableRememberUser = settings.DisableRememberUser;
     options.DisableRememberPass = settings.DisableRememberPass;
     options.TemplatePath = settings.TemplatePath;
+    options.PhpSiteId = settings.PhpSiteId;
+    options.PhpSecret = settings.PhpSecret;
     return options;
 }
 
@@ -355,7 +364,7 @@ QByteArray BuildOptionScript(const PROTECT_OPTIONS& options, bool loginBox) {
 QByteArray PasswordHashList(const PROTECT_OPTIONS& options) {
     QByteArrayList entries;
     for (const QByteArray& password : options.Passwords) {
-        entries.append(QByteArray("\"" + CalcMD5(options.PassCase ? password.toLower() : password) + "\""));
+        entries.append(QByteArray("\"" + CalcMD5(options.PassCase ? LowerCasePassword(password) : password) + "\""));
     }
     return entries.join(',');
 }
@@ -364,8 +373,8 @@ QByteArray UserHashList(const PROTECT_OPTIONS& options) {
     if (options.UserChain == nullptr) return {};
     QByteArrayList entries;
     for (const TUserList& user : *options.UserChain) {
-        const QByteArray name = options.UserCase ? user.User.toLower() : user.User;
-        const QByteArray password = options.PassCase ? user.Password.toLower() : user.Password;
+        const QByteArray name = options.UserCase ? LowerCasePassword(user.User) : user.User;
+        const QByteArray password = options.PassCase ? LowerCasePassword(user.Password) : user.Password;
         entries.append(QByteArray("array(\"" + CalcMD5(name) + "\",\"" + CalcMD5(password) + "\")"));
     }
     return entries.join(',');
@@ -404,7 +413,7 @@ QByteArray FillGuard(const QByteArray& guardText, const PROTECT_OPTIONS& options
     if (options.ProtectionType == ProtectionType::Session) encryptMode = "1";
     if (options.ProtectionType == ProtectionType::Cookie) encryptMode = "2";
 
-    const std::array<std::pair<QByteArray, QByteArray>, 14> values{{
+    const std::array<std::pair<QByteArray, QByteArray>, 16> values{{
         {"#PASS_MODE", BoolText(single)},
         {"#PASSINFO", single ? PasswordHashList(options) : QByteArray()},
         {"#USERPASSINFO", single ? QByteArray() : UserHashList(options)},
@@ -418,6 +427,8 @@ QByteArray FillGuard(const QByteArray& guardText, const PROTECT_OPTIONS& options
         {"#MAX_ATTEMP", QByteArray::number(options.ErrorAttempts)},
         {"#USER_SENSITIVE", BoolText(!options.UserCase)},
         {"#PASS_SENSITIVE", BoolText(!options.PassCase)},
+        {"#FOLDINFO", options.PassCase || options.UserCase ? PhpFoldTable() : QByteArray(kPhpNoFoldTable)},
+        {"#FOLDFUNCTION", WithCrLf(PhpFoldFunction("qorv_fold"))},
         {"#LOGINBOXTEMPLATE", loginBox},
     }};
     // Each placeholder is searched behind the value put in for the one before,
@@ -434,21 +445,33 @@ QByteArray FillGuard(const QByteArray& guardText, const PROTECT_OPTIONS& options
 }
 
 Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bool php) {
-    const auto form = [php](const QByteArray& text) -> Result<QByteArray> {
-        if (php) return PhpPasswordForm(text);
-        return AspPasswordForm(text);
+    const auto form = [php](const QByteArray& text, bool folded) -> Result<QByteArray> {
+        if (php)
+            return PhpPasswordForm(text);
+        Result<QByteArray> latin1 = AspPasswordForm(text);
+        if (latin1 && folded &&
+            std::any_of(latin1->cbegin(), latin1->cend(), [](char c) { return c & 0x80; })) {
+            return Error{
+                QStringLiteral("A password or user name whose case is ignored holds letters beyond "
+                               "A to Z, which the guard of "
+                               "ASP pages cannot fold as the browser does. Please use only ASCII "
+                               "letters there, or let the case "
+                               "count (clear \"Password case non-sensitive\" or \"Username case "
+                               "non-sensitive\").")};
+        }
+        return latin1;
     };
     for (QByteArray& password : options.Passwords) {
-        const Result<QByteArray> converted = form(password);
+        const Result<QByteArray> converted = form(password, options.PassCase);
         if (!converted) return converted.error();
         password = *converted;
     }
     if (options.UserChain == nullptr) return {};
     users = *options.UserChain;
     for (TUserList& user : users) {
-        const Result<QByteArray> name = form(user.User);
+        const Result<QByteArray> name = form(user.User, options.UserCase);
         if (!name) return name.error();
-        const Result<QByteArray> password = form(user.Password);
+        const Result<QByteArray> password = form(user.Password, options.PassCase);
         if (!password) return password.error();
         user.User = *name;
         user.Password = *password;

@@ -52,7 +52,8 @@ QByteArray BuildOptionScript(const PROTECT_OPTIONS& options, bool loginBox);
 // Puts the passwords and user names of the record into the form the guard's
 // login receives (UTF-8 for PHP, ISO-8859-1 for ASP); the converted users are
 // kept in `users`, which the record then refers to. Refuses texts the ASP guard
-// cannot check.
+// cannot check: characters beyond ISO-8859-1, and characters beyond ASCII where
+// the case is ignored (VBScript's LCase folds by the server's own rules).
 Result<void> UsePasswordForms(PROTECT_OPTIONS& options, UserChainList& users, bool php);
 
 // The quoted digests the guards compare with.

@@ -1,6 +1,8 @@
 #include "server/StrongPhpGuard.h"
 
+#include "engine/CaseFold.h"
 #include "engine/OptionScripts.h"
+#include "engine/PasswordForms.h"
 #include "engine/StrongCrypto.h"
 
 #include <QString>
@@ -18,9 +20,10 @@ namespace {
 // The guard put in front of ".php" pages in strong mode. It keeps password
 // hashes only and checks them with PHP's password API; a login is remembered
 // in PHP's session (Session) or in a cookie signed with the site's secret
-// (Cookie), never as the password. Every name it defines starts with "qvs_";
-// everything inside the outer block runs at most once per request, together
-// with the compatible guard, which shares QORV_IS_PROTECTED.
+// (Cookie), never as the password. No session is started before a login
+// succeeds; wrong logins are throttled per client address. Every name it defines starts with
+// "qvs_"; everything inside the outer block runs at most once per request, together with the
+// compatible guard, which shares QORV_IS_PROTECTED.
 constexpr char kStrongPhpGuard[] = R"php(
 <?php
 if (!defined('QORV_IS_PROTECTED'))
@@ -32,10 +35,7 @@ function qvs_settings()
 #QVS_SETTINGS
 	);
 }
-function qvs_fold($text)
-{
-	return strtr($text, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz');
-}
+#QVS_FOLD
 function qvs_https()
 {
 	return isset($_SERVER['HTTPS']) && is_string($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== ''
@@ -123,35 +123,53 @@ function qvs_posted($s)
 	if (!is_string($pass) || !is_string($user)) return false;
 	if ($pass === '' || strlen($pass) > $s['maxPassword'] || strlen($user) > 4096) return false;
 	if (strpos($pass, "\0") !== false) return false;
-	if ($s['foldUser']) $user = qvs_fold($user);
-	if ($s['foldPass']) $pass = qvs_fold($pass);
+	if ($s['foldUser']) $user = qvs_fold($user, $s['fold']);
+	if ($s['foldPass']) $pass = qvs_fold($pass, $s['fold']);
 	return array($user, $pass);
 }
 function qvs_cookie_name($s)
 {
 	return 'qvlogin_' . substr($s['site'], 0, 12);
 }
-function qvs_cookie_mac($s, $expiry, $user)
+function qvs_cookie_mac($s, $expiry, $issued, $user)
 {
-	return hash_hmac('sha256', $s['site'] . '|' . $expiry . '|' . $user, $s['secret']);
+	return hash_hmac('sha256', $s['site'] . '|' . $expiry . '|' . $issued . '|' . $user, $s['secret']);
 }
 function qvs_set_cookie($s, $value, $expiry)
 {
 	setcookie(qvs_cookie_name($s), $value, array('expires' => $expiry, 'path' => '/',
 		'secure' => qvs_https(), 'httponly' => true, 'samesite' => 'Lax'));
 }
-// The user of a valid login cookie: expiry, user name in hexadecimal and their
-// HMAC under the site's secret. Anything else, or an expired cookie, is false.
-function qvs_cookie_user($s)
+// A folder outside the web root for the guard's small files: PHP's session
+// folder, else the system's temporary folder.
+function qvs_store_dir()
+{
+	$path = (string)session_save_path();
+	$at = strrpos($path, ';');
+	if ($at !== false) $path = substr($path, $at + 1);
+	if ($path !== '' && @is_dir($path) && @is_writable($path)) return $path;
+	return sys_get_temp_dir();
+}
+function qvs_store_file($s, $kind, $key)
+{
+	return qvs_store_dir() . DIRECTORY_SEPARATOR . 'qvs-' . $kind . '-' . substr(hash('sha256', $s['site'] . '|' . $key), 0, 40);
+}
+// The login cookie: expiry, time of issue (ms since 1970), user name in
+// hexadecimal and their HMAC under the site's secret. Returns the user's key
+// and the cookie's MAC, or false for anything else, an expired cookie and one
+// that was logged out.
+function qvs_cookie_login($s)
 {
 	$name = qvs_cookie_name($s);
 	if (!isset($_COOKIE[$name]) || !is_string($_COOKIE[$name])) return false;
 	$parts = explode('.', $_COOKIE[$name]);
-	if (count($parts) !== 3 || !preg_match('/^[0-9]{1,12}$/', $parts[0]) || strlen($parts[1]) > 8192
-		|| !preg_match('/^(?:[0-9a-f]{2})*$/', $parts[1])) return false;
-	if (!hash_equals(qvs_cookie_mac($s, $parts[0], $parts[1]), $parts[2])) return false;
+	if (count($parts) !== 4 || !preg_match('/^[0-9]{1,12}$/', $parts[0]) || !preg_match('/^[0-9]{1,16}$/', $parts[1])
+		|| strlen($parts[2]) > 8192 || !preg_match('/^(?:[0-9a-f]{2})*$/', $parts[2])) return false;
+	if (!hash_equals(qvs_cookie_mac($s, $parts[0], $parts[1], $parts[2]), $parts[3])) return false;
 	if (intval($parts[0]) < time()) return false;
-	return qvs_known_user($s, (string)hex2bin($parts[1]));
+	if (@file_exists(qvs_store_file($s, 'logout', $parts[3]))) return false;
+	$user = qvs_known_user($s, (string)hex2bin($parts[2]));
+	return $user === false ? false : array($user, $parts[3]);
 }
 function qvs_session_user($s)
 {
@@ -172,21 +190,18 @@ function qvs_remember($s, $user, $key)
 		session_regenerate_id(true);
 		$slot = qvs_slot($s);
 		$slot['user'] = $key;
-		unset($slot['tries']);
-		qvs_store_slot($s, $slot);
-	}
-	else if (qvs_session(false))
-	{
-		$slot = qvs_slot($s);
-		unset($slot['tries']);
 		qvs_store_slot($s, $slot);
 	}
 	if ($s['mode'] == 2)
 	{
 		$expiry = time() + $s['days'] * 86400;
-		qvs_set_cookie($s, $expiry . '.' . bin2hex($user) . '.' . qvs_cookie_mac($s, strval($expiry), bin2hex($user)), $expiry);
+		$issued = sprintf('%.0f', microtime(true) * 1000);
+		$hex = bin2hex($user);
+		qvs_set_cookie($s, $expiry . '.' . $issued . '.' . $hex . '.' . qvs_cookie_mac($s, strval($expiry), $issued, $hex), $expiry);
 	}
 }
+// Logout ends the session's login and makes the login cookie unusable on the
+// server too: a copy kept elsewhere opens nothing any more.
 function qvs_logout($s)
 {
 	if (qvs_session(false))
@@ -196,27 +211,57 @@ function qvs_logout($s)
 		qvs_store_slot($s, $slot);
 		session_regenerate_id(true);
 	}
+	$login = qvs_cookie_login($s);
+	if ($login !== false) @file_put_contents(qvs_store_file($s, 'logout', $login[1]), '1', LOCK_EX);
 	if (isset($_COOKIE[qvs_cookie_name($s)])) qvs_set_cookie($s, '', 1);
 }
-// Seconds to wait before a login is checked, growing with the wrong tries of
-// the session beyond the allowed ones.
-function qvs_delay($s, $tries)
+// Wrong logins are counted per client address in a small file outside the web
+// root: fails and the time before which no login of that address is checked.
+// Beyond ErrorAttempts (at least one) each wrong login doubles the wait, from
+// 1 s up to 60 s.
+function qvs_throttle_file($s)
 {
-	if ($s['redirect'] || $tries == 0 || $tries < $s['attempts']) return 0;
-	return min(1 << min($tries - $s['attempts'], 5), 30);
+	$address = isset($_SERVER['REMOTE_ADDR']) && is_string($_SERVER['REMOTE_ADDR']) ? $_SERVER['REMOTE_ADDR'] : '';
+	return qvs_store_file($s, 'tries', $address);
 }
-function qvs_alert_script($s, $tries)
+function qvs_read_throttle($s)
 {
-	if (!$s['alert'] && !$s['redirect']) return '';
+	$text = @file_get_contents(qvs_throttle_file($s));
+	if (!is_string($text) || !preg_match('/^([0-9]{1,9}) ([0-9]{1,12})$/', $text, $m)) return array(0, 0);
+	return array(intval($m[1]), intval($m[2]));
+}
+function qvs_count_wrong($s)
+{
+	$file = qvs_throttle_file($s);
+	$handle = @fopen($file, 'c+');
+	if ($handle === false) return 1;
+	flock($handle, LOCK_EX);
+	$text = stream_get_contents($handle);
+	$fails = preg_match('/^([0-9]{1,9}) /', (string)$text, $m) ? intval($m[1]) + 1 : 1;
+	$allowed = max($s['attempts'], 1);
+	$until = $fails <= $allowed ? 0 : time() + min(1 << min($fails - $allowed - 1, 6), 60);
+	ftruncate($handle, 0);
+	rewind($handle);
+	fwrite($handle, $fails . ' ' . $until);
+	fflush($handle);
+	flock($handle, LOCK_UN);
+	fclose($handle);
+	return $fails;
+}
+function qvs_alert_script($s, $tries, $alert)
+{
+	$alert = $alert && $s['alert'];
+	$open = $s['redirect'] && $tries > $s['attempts'];
+	if (!$alert && !$open) return '';
 	$script = "<script language='JavaScript'>";
-	if ($s['alert']) $script .= 'alert("' . $s['message'] . '");';
-	if ($s['redirect'] && $tries > $s['attempts'])
-		$script .= 'window.open("' . $s['redirectUrl'] . '","' . $s['redirectTarget'] . '");';
+	if ($alert) $script .= 'alert("' . $s['message'] . '");';
+	if ($open) $script .= 'window.open("' . $s['redirectUrl'] . '","' . $s['redirectTarget'] . '");';
 	return $script . '</script>';
 }
 function qvs_show_login($s, $script)
 {
 	if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
+	if (!headers_sent()) header('Referrer-Policy: no-referrer');
 	echo $script;
 	echo #LOGINBOXTEMPLATE;
 	exit();
@@ -224,6 +269,8 @@ function qvs_show_login($s, $script)
 function qvs_guard()
 {
 	$s = qvs_settings();
+	// Neither the login page nor the protected page may be kept by a cache.
+	if (!headers_sent()) header('Cache-Control: no-store');
 	if ($s['algorithm'] === 'argon2id' && !defined('PASSWORD_ARGON2ID'))
 	{
 		echo 'This page needs PHP with Argon2id password hashing.';
@@ -237,28 +284,31 @@ function qvs_guard()
 	}
 	if ($posted !== null)
 	{
-		$slot = qvs_session(false) ? qvs_slot($s) : array();
-		$tries = (isset($slot['tries']) && is_int($slot['tries'])) ? $slot['tries'] : 0;
-		$delay = qvs_delay($s, $tries);
-		if ($delay > 0) sleep($delay);
+		// A client that must wait is answered at once, before any hash.
+		$throttle = qvs_read_throttle($s);
+		$wait = $throttle[1] - time();
+		if ($wait > 0)
+		{
+			if (!headers_sent())
+			{
+				http_response_code(429);
+				header('Retry-After: ' . $wait);
+			}
+			qvs_show_login($s, qvs_alert_script($s, $throttle[0] + 1, false));
+		}
 		$key = is_array($posted) ? qvs_check($s, $posted[0], $posted[1]) : false;
 		if ($key !== false)
 		{
+			if ($throttle[0] > 0) @unlink(qvs_throttle_file($s));
 			qvs_remember($s, $posted[0], $key);
 			if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
 			unset($_POST['qvpwd']);
 			if (!$s['single']) unset($_POST['qvusr']);
 			return;
 		}
-		if (qvs_session(true))
-		{
-			$slot = qvs_slot($s);
-			$slot['tries'] = $tries + 1;
-			qvs_store_slot($s, $slot);
-		}
-		qvs_show_login($s, qvs_alert_script($s, $tries + 1));
+		qvs_show_login($s, qvs_alert_script($s, qvs_count_wrong($s), true));
 	}
-	$open = ($s['mode'] == 1 && qvs_session_user($s) !== false) || ($s['mode'] == 2 && qvs_cookie_user($s) !== false);
+	$open = ($s['mode'] == 1 && qvs_session_user($s) !== false) || ($s['mode'] == 2 && qvs_cookie_login($s) !== false);
 	if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
 	if (!$open) qvs_show_login($s, '');
 }
@@ -310,14 +360,6 @@ Result<void> RunSpread(qsizetype count, const std::function<Result<void>(qsizety
 
 }  // namespace
 
-QByteArray FoldAsciiCase(const QByteArray& text) {
-    QByteArray folded = text;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return folded;
-}
-
 Result<QByteArray> UserKey(const QByteArray& foldedName, const QByteArray& secret) {
     return HmacSha256Hex(secret, foldedName);
 }
@@ -334,8 +376,10 @@ QByteArray PhpSingleQuoted(const QByteArray& bytes) {
 Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& options, const PhpHashParams& params) {
     StrongPhpCredentials credentials;
     credentials.params = params;
-    const Result<QByteArray> site = secureRandomBytes(24);
-    const Result<QByteArray> secret = secureRandomBytes(32);
+    const Result<QByteArray> site = options.PhpSiteId.size() == kPhpSiteIdSize ? Result<QByteArray>(options.PhpSiteId)
+                                                                                : secureRandomBytes(kPhpSiteIdSize);
+    const Result<QByteArray> secret = options.PhpSecret.size() == kPhpSecretSize ? Result<QByteArray>(options.PhpSecret)
+                                                                                 : secureRandomBytes(kPhpSecretSize);
     if (!site) return site.error();
     if (!secret) return secret.error();
     credentials.siteId = site->toHex();
@@ -345,10 +389,9 @@ Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& opt
     // Everything to hash: the passwords of single mode, or per user the
     // password and then the decoy.
     QByteArrayList passwords;
+    const auto fold = [](const QByteArray& text, bool on) { return on ? LowerCasePassword(text) : text; };
     if (options.LockMode == LockMode::Single) {
-        for (const QByteArray& password : options.Passwords) {
-            passwords.append(options.PassCase ? FoldAsciiCase(password) : password);
-        }
+        for (const QByteArray& password : options.Passwords) passwords.append(fold(password, options.PassCase));
         if (bcrypt) {
             const Result<QByteArray> setting = MakeBcryptSetting(params.bcryptCost);
             if (!setting) return setting.error();
@@ -357,17 +400,20 @@ Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& opt
     } else {
         if (options.UserChain != nullptr) {
             for (const TUserList& user : *options.UserChain) {
-                const QByteArray name = options.UserCase ? FoldAsciiCase(user.User) : user.User;
+                const QByteArray name = fold(user.User, options.UserCase);
                 const Result<QByteArray> key = UserKey(name, credentials.secret);
                 if (!key) return key.error();
                 credentials.users.append({*key, {}});
-                passwords.append(options.PassCase ? FoldAsciiCase(user.Password) : user.Password);
+                passwords.append(fold(user.Password, options.PassCase));
             }
         }
         const Result<QByteArray> decoy = secureRandomBytes(24);
         if (!decoy) return decoy.error();
         passwords.append(decoy->toHex());
     }
+    credentials.foldTable = options.PassCase || (options.LockMode != LockMode::Single && options.UserCase)
+                                ? PhpFoldTable()
+                                : QByteArray(kPhpNoFoldTable);
 
     QByteArrayList hashes(passwords.size());
     const QByteArray& setting = credentials.passwordSetting;
@@ -420,6 +466,7 @@ QByteArray FillStrongPhpGuard(const PROTECT_OPTIONS& options, const StrongPhpCre
         "'attempts' => " + QByteArray::number(options.ErrorAttempts),
         "'foldUser' => " + BoolText(!single && options.UserCase),
         "'foldPass' => " + BoolText(options.PassCase),
+        "'fold' => " + credentials.foldTable,
         "'algorithm' => " + PhpSingleQuoted(argon2 ? "argon2id" : "bcrypt"),
         "'maxPassword' => " + QByteArray::number(argon2 ? kMaxPasswordBytes : kBcryptMaxPasswordBytes),
         "'site' => " + PhpSingleQuoted(credentials.siteId),
@@ -434,6 +481,8 @@ QByteArray FillStrongPhpGuard(const PROTECT_OPTIONS& options, const StrongPhpCre
     settings.chop(3);  // the last row's comma and line end; the template has its own
 
     QByteArray text = StrongPhpGuardText();
+    const qsizetype foldAt = text.indexOf("#QVS_FOLD");
+    text.replace(foldAt, qsizetype(sizeof "#QVS_FOLD" - 1), WithCrLf(PhpFoldFunction("qvs_fold")));
     const qsizetype settingsAt = text.indexOf("#QVS_SETTINGS");
     text.replace(settingsAt, qsizetype(sizeof "#QVS_SETTINGS" - 1), settings);
     const qsizetype boxAt = text.indexOf("#LOGINBOXTEMPLATE", settingsAt + settings.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "engine/CaseFold.h"
 #include "server/PasswordHash.h"
 #include "server/ProtectOptions.h"
 
@@ -27,18 +28,16 @@ struct StrongPhpCredentials {
     // name is unknown, so that every login costs one hash check.
     QList<std::pair<QByteArray, QByteArray>> users;
     QByteArray decoyHash;
+    // The guard's fold table (a PHP expression); see PhpFoldTable.
+    QByteArray foldTable = kPhpNoFoldTable;
 };
-
-// Lower-cases ASCII letters only, as the guard does on the server, whatever
-// PHP version or locale it runs under.
-QByteArray FoldAsciiCase(const QByteArray& text);
 
 // The digest a user is looked up by: HMAC-SHA256 of the folded name under the
 // site's secret.
 Result<QByteArray> UserKey(const QByteArray& foldedName, const QByteArray& secret);
 
-// Draws the site's identifier and secret and hashes every password of the
-// options (folded as PassCase and UserCase say), spread over the machine's cores.
+// Takes the site's identifier and secret from the options (drawing them when
+// the options have none) and hashes every password of the options (folded as PassCase and UserCase say), spread over the machine's cores.
 Result<StrongPhpCredentials> MakeStrongPhpCredentials(const PROTECT_OPTIONS& options, const PhpHashParams& params);
 
 // The guard text with its two placeholders, CR LF line ends.

@@ -5,6 +5,9 @@
 #include "base/UserInteraction.h"
 #include "store/OptionsCheck.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,12 +35,15 @@ int chooseTemplate(int loaded, int current, int rowCount) {
     return loaded < rowCount ? loaded : current;
 }
 
-// The salt is kept as hexadecimal digits. Anything else (a damaged or shortened
-// value) reads as no salt, and a new one is drawn when strong mode needs it.
-QByteArray readStrongSalt(const QByteArray& text) {
-    if (text.size() != 2 * kStrongSaltSize) return {};
+// The site's keys are kept as hexadecimal digits. Anything else (a damaged or
+// shortened value) reads as no key, and a new one is drawn when strong mode
+// needs it.
+QByteArray readKeyBytes(const QByteArray& text, int size) {
+    if (text.size() != 2 * size)
+        return {};
     for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
     }
     return QByteArray::fromHex(text);
 }
@@ -100,6 +106,8 @@ void writeOptions(IniFile& ini, const OptionSettings& options) {
     ini.writeInteger(kSection, "Encryption", s.Encryption);
     ini.writeInteger(kSection, "StrongIterations", s.StrongIterations);
     ini.writeString(kSection, "StrongSalt", s.StrongSalt.toHex());
+    ini.writeString(kSection, "PhpSiteId", s.PhpSiteId.toHex());
+    ini.writeString(kSection, "PhpSecret", s.PhpSecret.toHex());
     ini.writeBool(kSection, "CopyTitle", s.CopyTitle);
 }
 
@@ -176,7 +184,9 @@ void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts cou
     s.Encryption = ini.readInteger(kSection, "Encryption", d.Encryption);
     s.StrongIterations = std::max(ini.readInteger(kSection, "StrongIterations", d.StrongIterations),
                                   kStrongIterationsMinimum);
-    s.StrongSalt = readStrongSalt(ini.readString(kSection, "StrongSalt", {}));
+    s.StrongSalt = readKeyBytes(ini.readString(kSection, "StrongSalt", {}), kStrongSaltSize);
+    s.PhpSiteId = readKeyBytes(ini.readString(kSection, "PhpSiteId", {}), kPhpSiteIdSize);
+    s.PhpSecret = readKeyBytes(ini.readString(kSection, "PhpSecret", {}), kPhpSecretSize);
     s.CopyTitle = ini.readBool(kSection, "CopyTitle", d.CopyTitle);
 }
 
@@ -186,12 +196,127 @@ Result<void> saveOptions(const QString& path, const OptionSettings& options) {
     return writeFileAtomically(path, ini.serialize());
 }
 
-Result<void> keepStrongSalt(const QString& path, const QByteArray& salt) {
-    const Result<QByteArray> bytes = readWholeFile(path);
-    if (!bytes) return bytes.error();
-    IniFile ini = IniFile::parse(*bytes);
-    ini.writeString(kSection, "StrongSalt", salt.toHex());
-    return writeFileAtomically(path, ini.serialize());
+QByteArray SetIniValues(const QByteArray& text, const QByteArray& section,
+                        const QList<std::pair<QByteArray, QByteArray>>& values) {
+    const QByteArray lineEnd = text.contains("\r\n") || !text.contains('\n') ? "\r\n" : "\n";
+    QByteArrayList lines = text.isEmpty() ? QByteArrayList{} : text.split('\n');
+    const bool endsWithLine = text.endsWith('\n');
+    if (endsWithLine)
+        lines.removeLast();
+    QList<bool> done(values.size(), false);
+    bool inSection = false;
+    qsizetype insertAt = -1;  // behind the section's last key
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        const bool cr = line.endsWith('\r');
+        if (cr)
+            line.chop(1);
+        QByteArray trimmed = line.trimmed();
+        if (i == 0 && trimmed.startsWith("\xEF\xBB\xBF"))
+            trimmed = trimmed.mid(3);
+        if (trimmed.startsWith('[')) {
+            const qsizetype close = trimmed.indexOf(']');
+            inSection =
+                close > 0 &&
+                trimmed.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                insertAt = i + 1;
+            continue;
+        }
+        if (!inSection || trimmed.isEmpty() || trimmed.startsWith(';'))
+            continue;
+        insertAt = i + 1;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        for (qsizetype v = 0; v < values.size(); ++v) {
+            if (done[v] || key.compare(values[v].first, Qt::CaseInsensitive) != 0)
+                continue;
+            lines[i] = key + '=' + values[v].second + (cr ? "\r" : "");
+            done[v] = true;
+        }
+    }
+    QByteArrayList added;
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        if (!done[v])
+            added.append(values[v].first + '=' + values[v].second +
+                         (lineEnd == "\r\n" ? "\r" : ""));
+    }
+    if (insertAt < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(lineEnd == "\r\n" ? "\r" : "");
+        lines.append("[" + section + "]" + (lineEnd == "\r\n" ? "\r" : ""));
+        insertAt = lines.size();
+    }
+    for (qsizetype a = 0; a < added.size(); ++a)
+        lines.insert(insertAt + a, added[a]);
+    QByteArray out = lines.join('\n');
+    if (endsWithLine || insertAt + added.size() >= lines.size())
+        out += '\n';
+    return out;
+}
+
+Result<void> keepSiteKeys(const QString& path, const LockSettings& settings) {
+    const Result<FileSnapshot> file = readFileSnapshot(path);
+    if (!file)
+        return file.error();
+    WriteOptions write;
+    write.expected = file->stamp;
+    const Result<FileStamp> written =
+        writeFileAtomically(path,
+                            SetIniValues(file->bytes, kSection,
+                                         {{"StrongSalt", settings.StrongSalt.toHex()},
+                                          {"PhpSiteId", settings.PhpSiteId.toHex()},
+                                          {"PhpSecret", settings.PhpSecret.toHex()}}),
+                            write);
+    if (!written)
+        return written.error();
+    return {};
+}
+
+namespace {
+
+void readSiteKeys(const IniFile& ini, const QByteArray& section, LockSettings& settings) {
+    settings.StrongSalt = readKeyBytes(ini.readString(section, "StrongSalt", {}), kStrongSaltSize);
+    settings.PhpSiteId = readKeyBytes(ini.readString(section, "PhpSiteId", {}), kPhpSiteIdSize);
+    settings.PhpSecret = readKeyBytes(ini.readString(section, "PhpSecret", {}), kPhpSecretSize);
+}
+
+// The section of a site in the store: its folder's path could hold anything,
+// and sections are matched without regard to case.
+QByteArray siteSection(const QString& siteFolder) {
+    return QCryptographicHash::hash(QFile::encodeName(siteFolder), QCryptographicHash::Sha256)
+        .toHex()
+        .left(32);
+}
+
+}  // namespace
+
+void loadSiteKeys(const QString& storePath, const QString& siteFolder, LockSettings& settings) {
+    const Result<QByteArray> bytes = readWholeFile(storePath);
+    if (!bytes)
+        return;
+    readSiteKeys(IniFile::parse(*bytes), siteSection(siteFolder), settings);
+}
+
+Result<void> storeSiteKeys(const QString& storePath, const QString& siteFolder,
+                           const LockSettings& settings) {
+    QDir().mkpath(QFileInfo(storePath).absolutePath());
+    const Result<QByteArray> bytes = readWholeFile(storePath);
+    IniFile ini = bytes ? IniFile::parse(*bytes) : IniFile{};
+    const QByteArray section = siteSection(siteFolder);
+    ini.writeString(section, "Folder", QFile::encodeName(siteFolder));
+    ini.writeString(section, "StrongSalt", settings.StrongSalt.toHex());
+    ini.writeString(section, "PhpSiteId", settings.PhpSiteId.toHex());
+    ini.writeString(section, "PhpSecret", settings.PhpSecret.toHex());
+    // The keys open the site's remembered logins: the file is its owner's alone.
+    WriteOptions write;
+    write.newFileMode = 0600;
+    const Result<FileStamp> written = writeFileAtomically(storePath, ini.serialize(), write);
+    if (!written)
+        return written.error();
+    return {};
 }
 
 bool loadOptions(const QString& path, OptionSettings& options, const InstallFolder& installFolder,

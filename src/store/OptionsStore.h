@@ -5,7 +5,9 @@
 #include "store/IniFile.h"
 #include "store/OptionSettings.h"
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace selvane {
 
@@ -29,9 +31,24 @@ void readOptions(const IniFile& ini, OptionSettings& options, TemplateCounts cou
 // Replaces the file with one that holds the [SELVANE] section alone.
 Result<void> saveOptions(const QString& path, const OptionSettings& options);
 
-// Keeps a newly drawn strong-mode salt in a settings or project file: the key
-// StrongSalt of [SELVANE] is set, every other line of the file stays as it is read.
-Result<void> keepStrongSalt(const QString& path, const QByteArray& salt);
+// The text of an INI file with keys of one section set: a key's line is
+// replaced where it stands, a new key goes behind the section's last key (the
+// section is added at the end when there is none); comments, blank lines,
+// order and line ends stay as they are.
+QByteArray SetIniValues(const QByteArray& text, const QByteArray& section,
+                        const QList<std::pair<QByteArray, QByteArray>>& values);
+
+// Keeps a site's newly drawn keys (StrongSalt, PhpSiteId, PhpSecret of
+// [SELVANE]) in a settings or project file; every other line of the file stays
+// as it is read.
+Result<void> keepSiteKeys(const QString& path, const LockSettings& settings);
+
+// A site without a settings file keeps its keys in the user's store of sites
+// (UserConfig::sitesIni), under its folder. Loading leaves the keys empty when
+// the store has none for the folder.
+void loadSiteKeys(const QString& storePath, const QString& siteFolder, LockSettings& settings);
+Result<void> storeSiteKeys(const QString& storePath, const QString& siteFolder,
+                           const LockSettings& settings);
 
 // Loads the options from a file. An empty path means the installation folder's
 // config.ini or else its default.ini; when neither exists nothing changes and

@@ -110,7 +110,13 @@ IniFile projectIni(const OptionSettings& options, const QStringList& files,
 
 Result<void> SaveProject(const QString& path, const OptionSettings& options, const FileList& files,
                          const UserList& users, const LockTarget& target) {
-    return writeFileAtomically(path, projectIni(options, files.paths(), users.users(), target).serialize());
+    // A project holds passwords in clear: a new one is the user's alone.
+    WriteOptions write;
+    write.newFileMode = 0600;
+    const Result<FileStamp> written =
+        writeFileAtomically(path, projectIni(options, files.paths(), users.users(), target).serialize(), write);
+    if (!written) return written.error();
+    return {};
 }
 
 ProjectLists readProjectLists(const IniFile& ini, const QString& projectFolder) {

@@ -22,6 +22,8 @@ public:
     QString defaultIni() const { return filePath(QStringLiteral("default.ini")); }
     QString templateIni() const { return filePath(QStringLiteral("template.ini")); }
     QString recentProjects() const { return filePath(QStringLiteral("recent.ini")); }
+    // The keys of sites locked in strong mode without a settings file.
+    QString sitesIni() const { return filePath(QStringLiteral("sites.ini")); }
 
     // The file to read: the user's own when it exists, else the installation's
     // copy; empty when neither exists.

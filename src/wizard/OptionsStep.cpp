@@ -211,13 +211,15 @@ void OptionsStep::connectControls() {
     connect(CmbEncryption, &QComboBox::currentIndexChanged, this, [editOption](int index) {
         editOption([&](LockSettings& s) {
             s.Encryption = index == 1 ? kEncryptionStrong : kEncryptionCompatible;
-            (void)ensureStrongSalt(s);
+            (void)ensureSiteKeys(s);
         });
     });
     connect(BtnNewSalt, &QPushButton::clicked, this, [editOption] {
         editOption([&](LockSettings& s) {
             s.StrongSalt.clear();
-            (void)ensureStrongSalt(s);
+            s.PhpSiteId.clear();
+            s.PhpSecret.clear();
+            (void)ensureSiteKeys(s);
         });
     });
     connect(LblEncryptionHelp, &ClickLabel::clicked, this,

@@ -1,21 +1,65 @@
 #include "wizard/PasswordStep.h"
 
+#include "engine/PasswordForms.h"
+#include "engine/StrongCrypto.h"
 #include "lists/RandomString.h"
 #include "store/OptionsModel.h"
 #include "wizard/StepCommon.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace selvane {
+
+namespace {
+
+// A strong page's password is a good one from this length on.
+constexpr qsizetype kGoodPasswordLength = 12;
+
+// Seconds one PBKDF2-HMAC-SHA256 round takes on this computer, measured once;
+// 0 when the cryptography library is not there.
+double secondsPerRound() {
+    static const double seconds = [] {
+        constexpr int rounds = 20000;
+        QElapsedTimer clock;
+        clock.start();
+        if (!pbkdf2Sha256("guess", QByteArray(kStrongSaltSize, 'x'), rounds, kAesKeySize)) return 0.0;
+        return static_cast<double>(clock.nsecsElapsed()) / 1e9 / rounds;
+    }();
+    return seconds;
+}
+
+QString guessCostText(const LockSettings& s) {
+    const int rounds = strongIterations(s);
+    QString text;
+    if (const double perRound = secondsPerRound(); perRound > 0) {
+        text = QStringLiteral(
+                   "Each guess at the password costs an attacker about %1 s of one processor core "
+                   "like this computer's (%2 rounds of PBKDF2).")
+                   .arg(QString::number(perRound * rounds, 'g', 2),
+                        QLocale(QLocale::English, QLocale::UnitedStates).toString(rounds));
+    }
+    if (PasswordText(s.SinglePassword.trimmed()).size() < kGoodPasswordLength) {
+        if (!text.isEmpty()) text += u' ';
+        text += QStringLiteral(
+                    "Warning: a password shorter than %1 characters can be found by guessing; "
+                    "please use a longer one.")
+                    .arg(kGoodPasswordLength);
+    }
+    return text;
+}
+
+}  // namespace
 
 PasswordStep::PasswordStep(OptionsModel& model, QWidget* parent)
     : QWidget(parent), m_model(model) {
@@ -63,11 +107,16 @@ PasswordStep::PasswordStep(OptionsModel& model, QWidget* parent)
     ChkNotShowPassword = new QCheckBox(QStringLiteral("&Don't show password"), PnlSinglePassword);
     ChkNotShowPassword->setObjectName(QStringLiteral("ChkNotShowPassword"));
 
+    LblGuessCost = new QLabel(PnlSinglePassword);
+    LblGuessCost->setObjectName(QStringLiteral("LblGuessCost"));
+    LblGuessCost->setWordWrap(true);
+
     auto* passwordGrid = new QGridLayout;
     passwordGrid->addWidget(LblPassword, 0, 0);
     passwordGrid->addWidget(EditPassword, 0, 1);
     passwordGrid->addWidget(BtnRandom, 0, 2);
     passwordGrid->addWidget(ChkNotShowPassword, 1, 1, 1, 2);
+    passwordGrid->addWidget(LblGuessCost, 2, 1, 1, 3);
     passwordGrid->setColumnStretch(3, 1);
     EditPassword->setMinimumWidth(EditPassword->fontMetrics().averageCharWidth() * 28);
 
@@ -128,6 +177,8 @@ void PasswordStep::refresh() {
         RdoUserPassword->setChecked(!s.SingleMode);
     }
     PnlSinglePassword->setVisible(s.SingleMode);
+    LblGuessCost->setVisible(isStrong(s));
+    if (isStrong(s)) LblGuessCost->setText(guessCostText(s));
     PnlUserPassword->setVisible(!s.SingleMode);
     for (QLineEdit* edit : {EditPassword, EditConfirmPassword}) {
         // An edit that already shows the password keeps its cursor.

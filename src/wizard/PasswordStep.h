@@ -33,6 +33,9 @@ public:
     QLabel* LblConfirmPassword;
     QLineEdit* EditConfirmPassword;
     QCheckBox* ChkNotShowPassword;
+    // Strong mode: what one guess of the password costs an attacker, and a
+    // warning for a short password.
+    QLabel* LblGuessCost;
     // Where the extra passwords sit.
     QVBoxLayout* ExtraPasswordArea;
 

@@ -201,6 +201,20 @@ void TFormMain::BtnCreateClick() {
     }
     // The job walks a copy: the list cannot change under it.
     request.files = m_files->paths();
+    if (m_lockMode) {
+        if (const Result<void> own = CheckOwnPassword(request.settings); !own) {
+            m_ui.notify(MessageIcon::Warning, own.errorMessage());
+            return;
+        }
+        const QStringList aspPages = StrongJobAspPages(request);
+        if (!aspPages.isEmpty()) {
+            if (m_ui.notify(MessageIcon::Warning, StrongAspQuestion(aspPages),
+                            MessageButtons::YesNo) != Reply::Yes) {
+                return;
+            }
+            request.compatibleAsp = true;
+        }
+    }
     const auto total = static_cast<int>(request.files.size());
     if (m_lockMode && m_lockTarget.intoFolder) {
         if (m_lockTarget.folder.isEmpty()) {
@@ -227,23 +241,27 @@ void TFormMain::BtnCreateClick() {
     auto failure = std::make_shared<QString>();
     auto rows = std::make_shared<LockedFileRows>();
     if (m_lockMode) {
-        auto strongSalt = std::make_shared<QByteArray>();
+        auto siteKeys = std::make_shared<LockJobResult>();
         runJob(
             QStringLiteral("Locking"), total,
-            [request, failure, rows, strongSalt](UserInteraction& ui) {
+            [request, failure, rows, siteKeys](UserInteraction& ui) {
                 const Result<LockJobResult> done = RunLockJob(request, ui);
                 if (done) {
                     *rows = done->rows;
-                    *strongSalt = done->strongSalt;
+                    *siteKeys = *done;
                 } else {
                     *failure = done.errorMessage();
                 }
             },
-            [this, failure, rows, strongSalt] {
-                // A salt the job had to draw stays with the options, so the next
+            [this, failure, rows, siteKeys] {
+                // Keys the job had to draw stay with the options, so the next
                 // job's pages share remembered logins with these.
-                if (!strongSalt->isEmpty()) {
-                    m_options->edit([&](OptionSettings& o) { o.lock.StrongSalt = *strongSalt; });
+                if (!siteKeys->strongSalt.isEmpty()) {
+                    m_options->edit([&](OptionSettings& o) {
+                        o.lock.StrongSalt = siteKeys->strongSalt;
+                        o.lock.PhpSiteId = siteKeys->phpSiteId;
+                        o.lock.PhpSecret = siteKeys->phpSecret;
+                    });
                 }
                 finishJob(*rows, *failure);
             });

@@ -31,6 +31,16 @@ test('writer and script lower-case every byte value alike', () => {
   assert.deepEqual(codesOf(text(vectors.everyByte).toLowerCase()), vectors.everyByteLowered);
 });
 
+test('writer and script fold every character alike, capital sigmas by their context', () => {
+  const [foldCases, folded] = [vectors.foldCases, vectors.folded].map((b) => Buffer.from(b, 'base64').toString('utf8'));
+  assert.ok(foldCases.length > 1000000);
+  if (foldCases.toLowerCase() === folded) return;
+  const expected = foldCases.toLowerCase().split('\n');
+  const got = folded.split('\n');
+  const wrong = foldCases.split('\n').filter((_, i) => expected[i] !== got[i]).slice(0, 10);
+  assert.deepEqual(wrong.map((c) => [...c].map((x) => x.codePointAt(0).toString(16))), []);
+});
+
 test('a password typed in any script gets the code the writer made of its text', () => {
   assert.equal(vectors.typed.length, 6);
   for (const { units, codes } of vectors.typed) {

@@ -6,6 +6,7 @@
 #include "engine/ScriptFunctions.h"
 
 #include <QJsonArray>
+#include "engine/CaseFold.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -135,6 +136,23 @@ int main() {
         typed.append(QJsonObject{{QStringLiteral("units"), units}, {QStringLiteral("codes"), typedCodes}});
     }
     root[QStringLiteral("typed")] = typed;
+
+    // Every code point the Unicode tables know, alone and around capital
+    // sigmas, one case a line, with the writer's fold of the whole text (UTF-8
+    // in base64, as the JSON is read byte for byte).
+    QString foldCases;
+    const QString alpha = QStringLiteral(u"\u0391"), sigma = QStringLiteral(u"\u03a3");
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == '\n' ||
+            QChar::unicodeVersion(c) == QChar::Unicode_Unassigned)
+            continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        foldCases += one + u'\n' + alpha + one + sigma + u'\n' + alpha + sigma + one + u'\n' + one +
+                     sigma + u'\n';
+    }
+    root[QStringLiteral("foldCases")] = QString::fromLatin1(foldCases.toUtf8().toBase64());
+    root[QStringLiteral("folded")] =
+        QString::fromLatin1(FoldLikeScript(foldCases).toUtf8().toBase64());
 
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);

@@ -362,10 +362,13 @@ test('stand-alone login: the password leads to the content file, which needs the
   assert.equal(runParts.size, 1, 'all content files of a run share the number and identifier');
 
   await withContext(async (context) => {
-    // A password in the address travels on to the content file.
+    // A password in the address opens the login page; the content file opens
+    // by the login's cookie, with no password in its address.
     const { page } = await open(context, '/site/news.shtml?qvpwd=opensesame');
-    await page.waitForURL(`${origin}/site/${contentFileOf('news.shtml')}?qvpwd=opensesame`);
+    const content = `${origin}/site/${contentFileOf('news.shtml')}`;
+    await page.waitForURL((url) => url.href.startsWith(content));
     await page.waitForFunction(() => !!document.getElementById('secret'));
+    assert.equal(page.url(), content);
   });
 });
 

@@ -336,7 +336,9 @@ TEST_F(DeployCliTest, VerifyOpensEveryKindOfPageInBothModes) {
     const QList<Row> rows{
         {"compatible, ASCII", {}, passwordFile},
         {"compatible, beyond ASCII", {}, umlautFile},
-        {"strong, beyond ASCII", {QStringLiteral("--strong")}, umlautFile},
+        {"strong, beyond ASCII",
+         {QStringLiteral("--strong"), QStringLiteral("--compatible-asp")},
+         umlautFile},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -361,6 +363,46 @@ TEST_F(DeployCliTest, VerifyOpensEveryKindOfPageInBothModes) {
     }
     // The strong PHP guard and the strong page really are the strong kinds.
     EXPECT_TRUE(TempDir::read(dir.filePath(QStringLiteral("kinds3/b.php"))).contains("'algorithm' => '"));
+}
+
+// A strong job does not give ASP pages the compatible guard unasked, and no job
+// locks an ASP.NET page.
+TEST_F(DeployCliTest, StrongJobsRefuseAspPagesUnlessAskedAndAspNetPagesAreRefused) {
+    const QString options =
+        dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
+    const QByteArray asp = "<% Response.Write 1 %>";
+    const QString html = dir.write(QStringLiteral("mixed/a.html"), pageBytes("A"));
+    const QString aspPage = dir.write(QStringLiteral("mixed/c.asp"), asp);
+    const QStringList lock{QStringLiteral("lock"),
+                           QStringLiteral("--options"),
+                           options,
+                           QStringLiteral("--password-file"),
+                           passwordFile,
+                           QStringLiteral("--strong")};
+    EXPECT_EQ(run(lock + QStringList{dir.filePath(QStringLiteral("mixed"))}), kExitUsage);
+    EXPECT_TRUE(errors.contains(QStringLiteral("unsalted MD5"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(aspPage) && errors.contains(QStringLiteral("--compatible-asp")));
+    EXPECT_EQ(TempDir::read(html), pageBytes("A"));  // nothing was locked
+    EXPECT_EQ(TempDir::read(aspPage), asp);
+
+    ASSERT_EQ(run(lock + QStringList{QStringLiteral("--compatible-asp"),
+                                     dir.filePath(QStringLiteral("mixed"))}),
+              kExitDone)
+        << errors.toStdString();
+    EXPECT_TRUE(TempDir::read(aspPage).contains("MD5("));
+
+    for (const bool strong : {false, true}) {
+        const QString aspx = dir.write(QStringLiteral("net%1/d.aspx").arg(strong), asp);
+        QStringList args{QStringLiteral("lock"), QStringLiteral("--options"), options,
+                         QStringLiteral("--password-file"), passwordFile};
+        if (strong)
+            args.append(QStringLiteral("--strong"));
+        EXPECT_EQ(run(args + QStringList{QFileInfo(aspx).absolutePath()}), kExitPartly);
+        EXPECT_TRUE(errors.contains(QStringLiteral("ASP.NET pages (.aspx) are not supported")))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains(aspx));
+        EXPECT_EQ(TempDir::read(aspx), asp);
+    }
 }
 
 TEST_F(DeployCliTest, QuietLeavesOnlyErrorsAndTheProgressLineNeedsATerminal) {

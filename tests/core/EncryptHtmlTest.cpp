@@ -68,7 +68,8 @@ TEST_F(EncryptHtmlFileTest, LocksThePageAndKeepsItsBytesInTheBackup) {
 
     const QByteArray locked = TempDir::read(page);
     EXPECT_FALSE(locked.contains("Secret numbers"));
-    EXPECT_TRUE(locked.startsWith("<!DOCTYPE html>\r\n<html><head><title>Report</title><title>Login</title>"));
+    EXPECT_TRUE(locked.startsWith(QByteArray("<!DOCTYPE html>\r\n<html><head>" + LoginPageHead(false) +
+                                             "<title>Report</title><title>Login</title>")));
     EXPECT_TRUE(locked.endsWith("</body></html>\r\n\r\n<!--This Page is Password Protected-->"));
     EXPECT_TRUE(locked.contains(QByteArray("var MMMCC='" + CheckValueText(MakePasswordCode("opensesame")) + "';")));
     EXPECT_EQ(unlockedContent(locked, "opensesame"), opened(kPage));

@@ -82,10 +82,10 @@ TEST_F(JobTest, ExtensionsChooseTheProtectorWithoutRegardToCase) {
     struct Row {
         const char* name;
         PageProtector protector;
-        const char* marker;  // what the locked page holds
+        const char* marker;  // what the locked page holds; none: the page is refused
     };
     const Row rows[] = {{"PAGE.PHP", PageProtector::Php, "<?php"},
-                        {"Page.ASPX", PageProtector::Asp, "<%"},
+                        {"Page.ASPX", PageProtector::Asp, nullptr},
                         {"b.asp", PageProtector::Asp, "<%"},
                         {"page.php3", PageProtector::Html, "ht_check()"},
                         {"page.phtml", PageProtector::Html, "ht_check()"},
@@ -97,9 +97,13 @@ TEST_F(JobTest, ExtensionsChooseTheProtectorWithoutRegardToCase) {
         files.append(page(QString::fromLatin1(row.name)));
     }
     const LockJobResult result = lock(files);
-    EXPECT_EQ(result.count, static_cast<int>(files.size()));
+    EXPECT_EQ(result.count, static_cast<int>(files.size()) - 1);
     for (const Row& row : rows) {
         const QByteArray locked = TempDir::read(dir.filePath(QString::fromLatin1(row.name)));
+        if (row.marker == nullptr) {  // ASP.NET pages are not supported
+            EXPECT_EQ(locked, pageBytes(QString::fromLatin1(row.name)));
+            continue;
+        }
         EXPECT_TRUE(locked.contains(row.marker)) << row.name;
         EXPECT_TRUE(locked.endsWith(kPageComment)) << row.name;
         EXPECT_EQ(TempDir::read(dir.filePath(QString::fromLatin1(row.name) + u".PreLock")),
@@ -331,8 +335,9 @@ TEST_F(JobTest, StrongPhpHashesAreOfThePasswordAsTheLoginPostsIt) {
 }
 
 // A strong job: PHP pages get the strong guard, with hashes made once and
-// shared; ASP pages keep the compatible guard and the closing message names them.
-TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
+// shared; ASP pages get the compatible guard only when the user agreed to it,
+// and the closing message names them; ASP.NET pages are never locked.
+TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndAspPagesOnlyWhenAsked) {
     settings.Encryption = kEncryptionStrong;
     settings.PhpHashCost = 4;
     const QString php1 = dir.write(QStringLiteral("a.php"), "<?php echo 1; ?>");
@@ -340,10 +345,23 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
     const QString asp = dir.write(QStringLiteral("c.asp"), "<% Response.Write 1 %>");
     const QString aspx = dir.write(QStringLiteral("d.aspx"), "<% Response.Write 2 %>");
     LockJobRequest request{settings, {php1, php2, asp, aspx}, {}};
-    const Result<LockJobResult> result = RunLockJob(request, ui);
+    EXPECT_EQ(StrongJobAspPages(request), QStringList{asp});
+    const Result<LockJobResult> refused = RunLockJob(request, ui);
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(refused->count, 2);
+    EXPECT_EQ(TempDir::read(asp), "<% Response.Write 1 %>");
+    EXPECT_EQ(TempDir::read(aspx), "<% Response.Write 2 %>");
+    ASSERT_GE(ui.messages.size(), 3);
+    EXPECT_TRUE(ui.messages[0].text.contains(asp) &&
+                ui.messages[0].text.contains(QStringLiteral("unsalted MD5")));
+    EXPECT_EQ(ui.messages[1].text, AspNetRefusal(aspx));
+
+    LockJobRequest agreed{settings, {asp}, {}};
+    agreed.compatibleAsp = true;
+    const Result<LockJobResult> result = RunLockJob(agreed, ui);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result->count, 4);
-    EXPECT_EQ(result->compatibleGuardPages, (QStringList{asp, aspx}));
+    EXPECT_EQ(result->count, 1);
+    EXPECT_EQ(result->compatibleGuardPages, (QStringList{asp}));
 
     const QByteArray first = TempDir::read(php1);
     const QByteArray second = TempDir::read(php2);
@@ -352,17 +370,16 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndNamesAspPages) {
         EXPECT_FALSE(page.contains("md5("));
         EXPECT_FALSE(page.contains("Secret"));
     }
-    const auto siteRow = [](const QByteArray& page) { return page.mid(page.indexOf("'site' => "), 60); };
+    const auto siteRow = [](const QByteArray& page) {
+        return page.mid(page.indexOf("'site' => "), 60);
+    };
     EXPECT_EQ(siteRow(first), siteRow(second));  // one job, one site: logins are shared
-    for (const QString& name : {asp, aspx}) {
-        const QByteArray page = TempDir::read(name);
-        EXPECT_TRUE(page.contains("MD5(")) << name.toStdString();
-        EXPECT_FALSE(page.contains("qvs_guard")) << name.toStdString();
-    }
-    EXPECT_EQ(lastMessage(), QStringLiteral("4 file(s) have been protected.\r\n\r\nStrong mode does not reach ASP "
-                                            "pages; these have the compatible guard:\r\n") +
-                                 asp + QStringLiteral(": compatible guard (ASP)\r\n") + aspx +
-                                 QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning());
+    EXPECT_TRUE(TempDir::read(asp).contains("MD5("));
+    EXPECT_FALSE(TempDir::read(asp).contains("qvs_guard"));
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("1 file(s) have been protected.\r\n\r\nStrong mode does not reach ASP "
+                             "pages; these have the compatible guard:\r\n") +
+                  asp + QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning());
 
     // The same pages in a compatible job: the compatible guards, nothing named.
     settings.Encryption = kEncryptionCompatible;

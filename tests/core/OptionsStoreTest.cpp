@@ -1,8 +1,10 @@
+#include "engine/StrongCrypto.h"
 #include "store/OptionsStore.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ const QList<QByteArray> kKeyOrder{
     "DisableRememberUser", "DisableRememberPass", "SingleStyle", "MultiStyle", "UserTemplate",
     "RandomUser", "RandomUserCount", "RandomUserLength", "RandomPasswordLength", "RandomUserChars",
     "RandomUserCase", "RandomPasswordChars", "RandomPasswordCase", "Encryption", "StrongIterations",
-    "StrongSalt", "CopyTitle"};
+    "StrongSalt", "PhpSiteId", "PhpSecret", "CopyTitle"};
 
 // Options where every field differs from its default.
 OptionSettings changedOptions() {
@@ -70,6 +72,8 @@ OptionSettings changedOptions() {
     s.Encryption = 1;
     s.StrongIterations = 750000;
     s.StrongSalt = QByteArray::fromHex("00ff10203040506070809a0b0c0d0e0f");
+    s.PhpSiteId = QByteArray(kPhpSiteIdSize, '\x01');
+    s.PhpSecret = QByteArray(kPhpSecretSize, '\x02');
     s.CopyTitle = true;
     AutoCreateSettings& a = o.autoCreate;
     a.UserTemplate = "Member$";
@@ -266,9 +270,11 @@ TEST_F(OptionsStoreTest, CookieDaysAndErrorAttemptsAreClampedOnReading) {
 TEST_F(OptionsStoreTest, StrongKeysFollowTheOlderOnesAndOlderFilesStayCompatible) {
     const QString path = dir.filePath(QStringLiteral("strong.ini"));
     ASSERT_TRUE(saveOptions(path, changedOptions()).ok());
-    EXPECT_TRUE(TempDir::read(path).endsWith(
-        "RandomPasswordCase=1\r\nEncryption=1\r\nStrongIterations=750000\r\n"
-        "StrongSalt=00ff10203040506070809a0b0c0d0e0f\r\nCopyTitle=1\r\n\r\n"));
+    const QByteArray ending = "RandomPasswordCase=1\r\nEncryption=1\r\nStrongIterations=750000\r\n"
+                              "StrongSalt=00ff10203040506070809a0b0c0d0e0f\r\nPhpSiteId=" +
+                              QByteArray(kPhpSiteIdSize, '\x01').toHex() + "\r\nPhpSecret=" +
+                              QByteArray(kPhpSecretSize, '\x02').toHex() + "\r\nCopyTitle=1\r\n\r\n";
+    EXPECT_TRUE(TempDir::read(path).endsWith(ending));
 
     // A file written before these keys existed keeps its meaning: compatible pages.
     const OptionSettings old = load(dir.write(QStringLiteral("old.ini"), "[SELVANE]\r\nCookieDays=9\r\n"));
@@ -308,15 +314,69 @@ TEST_F(OptionsStoreTest, StrongValuesOutsideTheirRulesAreMadeSafe) {
     }
 }
 
-TEST_F(OptionsStoreTest, AKeptSaltChangesOnlyItsOwnLine) {
-    const QString path = dir.write(QStringLiteral("site.prj"),
-                                   "[SELVANE]\r\nEncryption=1\r\nStrongSalt=\r\n\r\n"
-                                   "[FILELIST]\r\nFILE0=/site/a.html\r\n\r\n");
-    const QByteArray salt = QByteArray::fromHex("ffeeddccbbaa99887766554433221100");
-    ASSERT_TRUE(keepStrongSalt(path, salt).ok());
-    EXPECT_EQ(TempDir::read(path), "[SELVANE]\r\nEncryption=1\r\nStrongSalt=ffeeddccbbaa99887766554433221100\r\n\r\n"
-                                   "[FILELIST]\r\nFILE0=/site/a.html\r\n\r\n");
-    EXPECT_EQ(load(path).lock.StrongSalt, salt);
-    EXPECT_FALSE(keepStrongSalt(dir.filePath(QStringLiteral("missing.prj")), salt).ok());
+// A settings file written by hand keeps its comments, order and line ends when
+// a site's keys are kept in it.
+TEST_F(OptionsStoreTest, KeptSiteKeysChangeOnlyTheirOwnLines) {
+    const QString path =
+        dir.write(QStringLiteral("site.prj"),
+                  "; my site\r\n[SELVANE]\r\nEncryption=1\r\n; the salt, do not share\r\n"
+                  "strongsalt=\r\nCopyHead=0\r\n\r\n"
+                  "[FILELIST]\r\nFILE0=/site/a.html\r\n\r\n");
+    LockSettings keys;
+    keys.StrongSalt = QByteArray::fromHex("ffeeddccbbaa99887766554433221100");
+    keys.PhpSiteId = QByteArray(kPhpSiteIdSize, '\x11');
+    keys.PhpSecret = QByteArray(kPhpSecretSize, '\x22');
+    ASSERT_TRUE(keepSiteKeys(path, keys).ok());
+    EXPECT_EQ(TempDir::read(path),
+              "; my site\r\n[SELVANE]\r\nEncryption=1\r\n; the salt, do not share\r\n"
+              "strongsalt=ffeeddccbbaa99887766554433221100\r\nCopyHead=0\r\n"
+              "PhpSiteId=" +
+                  keys.PhpSiteId.toHex() + "\r\nPhpSecret=" + keys.PhpSecret.toHex() +
+                  "\r\n\r\n[FILELIST]\r\nFILE0=/site/a.html\r\n\r\n");
+    const OptionSettings reread = load(path);
+    EXPECT_EQ(reread.lock.StrongSalt, keys.StrongSalt);
+    EXPECT_EQ(reread.lock.PhpSiteId, keys.PhpSiteId);
+    EXPECT_EQ(reread.lock.PhpSecret, keys.PhpSecret);
+    EXPECT_FALSE(keepSiteKeys(dir.filePath(QStringLiteral("missing.prj")), keys).ok());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.prj"))));
+
+    const struct {
+        QByteArray text;
+        QByteArray expected;
+    } rows[] = {
+        {"", "[SELVANE]\r\nK=v\r\n"},
+        {"; only a comment\n", "; only a comment\n\n[SELVANE]\nK=v\n"},
+        {"\xEF\xBB\xBF[selvane]\nA=1", "\xEF\xBB\xBF[selvane]\nA=1\nK=v\n"},
+        {"[SELVANE]\r\nk = old\r\n[OTHER]\r\nK=x\r\n", "[SELVANE]\r\nk=v\r\n[OTHER]\r\nK=x\r\n"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(SetIniValues(row.text, "SELVANE", {{"K", "v"}}), row.expected)
+            << row.text.toStdString();
+    }
+}
+
+// Without a settings file a site's keys live in the user's store, one entry a
+// folder, readable by the user alone.
+TEST_F(OptionsStoreTest, SiteKeysAreStoredPerFolder) {
+    const QString store = dir.filePath(QStringLiteral("config/sites.ini"));
+    LockSettings first;
+    first.Encryption = kEncryptionStrong;
+    ASSERT_TRUE(*ensureSiteKeys(first));
+    LockSettings second = first;
+    second.StrongSalt.clear();
+    ASSERT_TRUE(*ensureSiteKeys(second));
+    ASSERT_TRUE(storeSiteKeys(store, QStringLiteral("/sites/One"), first).ok());
+    ASSERT_TRUE(storeSiteKeys(store, QStringLiteral("/sites/one"), second).ok());
+    EXPECT_EQ(QFile::permissions(store),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    LockSettings stored;
+    loadSiteKeys(store, QStringLiteral("/sites/One"), stored);
+    EXPECT_EQ(stored.StrongSalt, first.StrongSalt);
+    EXPECT_EQ(stored.PhpSecret, first.PhpSecret);
+    loadSiteKeys(store, QStringLiteral("/sites/one"), stored);
+    EXPECT_EQ(stored.StrongSalt, second.StrongSalt);
+    LockSettings none;
+    loadSiteKeys(store, QStringLiteral("/sites/two"), none);
+    EXPECT_TRUE(none.StrongSalt.isEmpty() && none.PhpSiteId.isEmpty());
 }

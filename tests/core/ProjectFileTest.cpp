@@ -1,5 +1,7 @@
 #include "base/UserInteraction.h"
 #include "lists/FileList.h"
+#include <QFile>
+
 #include "lists/UserList.h"
 #include "store/ProjectFile.h"
 #include "store/ProjectState.h"
@@ -60,6 +62,20 @@ TEST_F(ProjectFileTest, OptionsFilesAndUsersRoundTrip) {
     EXPECT_EQ(loadedOptions, options);
     EXPECT_EQ(loadedFiles.paths(), files.paths());
     EXPECT_EQ(loadedUsers.users(), users.users());
+}
+
+// A project holds passwords in clear: a new one is its owner's alone; one that
+// exists keeps the mode its owner gave it.
+TEST_F(ProjectFileTest, ANewProjectIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsMode) {
+    const QString path = dir.filePath(u"new.prj"_s);
+    ASSERT_TRUE(SaveProject(path, OptionSettings{}, files, users).ok());
+    const auto ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    EXPECT_EQ(QFile::permissions(path), ownerOnly);
+    const auto shared = ownerOnly | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    ASSERT_TRUE(SaveProject(path, OptionSettings{}, files, users).ok());
+    EXPECT_EQ(QFile::permissions(path), shared);
 }
 
 TEST_F(ProjectFileTest, TheFileHoldsTheSectionsInOrderWithShortAndLongUserForms) {

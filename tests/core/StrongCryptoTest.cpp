@@ -96,23 +96,34 @@ TEST(AesGcmTag, AnyChangedByteOrWrongKeyOrNonceIsRefused) {
     EXPECT_FALSE(aesGcmEncrypt(key.left(16), iv, plain).ok());
 }
 
-TEST(StrongSalt, IsDrawnOnceForStrongModeAndKept) {
+TEST(SiteKeys, AreDrawnOnceForStrongModeAndKept) {
     LockSettings compatible;
-    EXPECT_FALSE(*ensureStrongSalt(compatible));
+    EXPECT_FALSE(*ensureSiteKeys(compatible));
     EXPECT_TRUE(compatible.StrongSalt.isEmpty());
+    EXPECT_TRUE(compatible.PhpSecret.isEmpty());
 
     LockSettings strong;
     strong.Encryption = kEncryptionStrong;
-    ASSERT_TRUE(*ensureStrongSalt(strong));
+    ASSERT_TRUE(*ensureSiteKeys(strong));
     EXPECT_EQ(strong.StrongSalt.size(), kStrongSaltSize);
-    const QByteArray first = strong.StrongSalt;
-    EXPECT_FALSE(*ensureStrongSalt(strong));
-    EXPECT_EQ(strong.StrongSalt, first);
+    EXPECT_EQ(strong.PhpSiteId.size(), kPhpSiteIdSize);
+    EXPECT_EQ(strong.PhpSecret.size(), kPhpSecretSize);
+    const LockSettings first = strong;
+    EXPECT_FALSE(*ensureSiteKeys(strong));
+    EXPECT_EQ(strong.StrongSalt, first.StrongSalt);
+    EXPECT_EQ(strong.PhpSecret, first.PhpSecret);
+
+    // A file of an older version has the salt only: the PHP keys are added.
+    strong.PhpSiteId.clear();
+    strong.PhpSecret = "short";
+    ASSERT_TRUE(*ensureSiteKeys(strong));
+    EXPECT_EQ(strong.StrongSalt, first.StrongSalt);
+    EXPECT_EQ(strong.PhpSecret.size(), kPhpSecretSize);
 
     LockSettings other;
     other.Encryption = kEncryptionStrong;
-    ASSERT_TRUE(*ensureStrongSalt(other));
-    EXPECT_NE(other.StrongSalt, first);  // 128 random bits never meet twice
+    ASSERT_TRUE(*ensureSiteKeys(other));
+    EXPECT_NE(other.StrongSalt, first.StrongSalt);  // 128 random bits never meet twice
 }
 
 }  // namespace

@@ -217,10 +217,34 @@ TEST(StrongPage, CharsetComesFromTheMarkTheDeclarationTheSettingsOrTheBytes) {
     }
 }
 
-TEST(StrongPage, HeadCopyLeavesTheTitleOutUnlessAskedForAndSkipsUtf16) {
-    const QByteArray page = "<html><HEAD><meta charset=\"utf-8\"><Title>Board minutes</TITLE><style>p{}</style></head>";
-    EXPECT_EQ(StrongHeadCopy(page, false), "<meta charset=\"utf-8\"><style>p{}</style>");
-    EXPECT_EQ(StrongHeadCopy(page, true), "<meta charset=\"utf-8\"><Title>Board minutes</TITLE><style>p{}</style>");
+// The login page shows nothing of the original's head but what a login page
+// needs: every other element, however it is written, stays behind the password.
+TEST(StrongPage, HeadCopyKeepsOnlyCharsetViewportIconsAndTheTitleWhenAsked) {
+    const QByteArray page =
+        "<html><HEAD lang=en><meta charset=\"utf-8\"><META NAME=Viewport "
+        "content='width=device-width'>"
+        "<meta name=\"description\" content=\"Q3 figures\"><meta property=\"og:title\" "
+        "content=\"Secret\">"
+        "<script type=\"application/ld+json\">{\"name\":\"Secret\"}</script>"
+        "<script>const apiKey = 'k-123';</script>"
+        "<script type=\"application/json\" id=\"qvstrong\">{\"format\":\"x\"}</script>"
+        "<!-- <script>var hidden = 1;</script> -->"
+        "<link rel=\"stylesheet\" href=\"s.css\"><link id=\"qvstrong\" rel=\"Shortcut Icon\" "
+        "href=\"f.ico\" "
+        "onload=\"x()\"><style>p{}</style><noscript><meta name=robots content=all></noscript>"
+        "<Title>Board <b>minutes</TITLE></head><body>text</body>";
+    const QByteArray kept =
+        "<meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
+        "<link rel=\"Shortcut Icon\" href=\"f.ico\">";
+    EXPECT_EQ(StrongHeadCopy(page, false), kept);
+    EXPECT_EQ(StrongHeadCopy(page, true), kept + "<title>Board &lt;b>minutes</title>");
+    EXPECT_EQ(StrongHeadCopy(
+                  "<head><meta http-equiv=content-type content=\"text/html; charset=iso-8859-1\">"
+                  "<link rel=icon href='a\"b.png' sizes=16x16></head>",
+                  false),
+              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+              "<link rel=\"icon\" href=\"a&quot;b.png\" sizes=\"16x16\">");
     EXPECT_EQ(StrongHeadCopy(QByteArray("\xFF\xFE<\0h\0", 6), true), "");
     EXPECT_EQ(StrongHeadCopy("<html><body>no head</body>", false), "");
+    EXPECT_EQ(StrongHeadCopy("<html><header><meta charset=utf-8></header></html>", false), "");
 }

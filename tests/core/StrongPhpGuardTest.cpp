@@ -1,3 +1,4 @@
+#include "engine/PasswordForms.h"
 #include "server/PasswordHash.h"
 #include "server/ProtectPhp.h"
 #include "server/StrongPhpGuard.h"
@@ -81,8 +82,7 @@ TEST(PasswordHash, RefusesWhatTheServerCannotCheck) {
     EXPECT_FALSE(MakePasswordHash(QByteArray(kMaxPasswordBytes + 1, 'a'), params).ok());
 }
 
-TEST(StrongPhpGuard, FoldsAsciiOnlyAndQuotesForPhp) {
-    EXPECT_EQ(FoldAsciiCase("AbZ az\xc9\xc3\x89@[`{"), "abz az\xc9\xc3\x89@[`{");
+TEST(StrongPhpGuard, QuotesForPhp) {
     EXPECT_EQ(PhpSingleQuoted("a'b\\c$d\"e"), "'a\\'b\\\\c$d\"e'");
 }
 
@@ -113,7 +113,7 @@ TEST(StrongPhpGuard, SinglePasswordsShareOneBcryptSetting) {
         EXPECT_TRUE(c.decoyHash.isEmpty());
         for (qsizetype i = 0; i < 3; ++i) {
             EXPECT_TRUE(c.passwordHashes[i].startsWith(c.passwordSetting));
-            const QByteArray stored = passCase ? FoldAsciiCase(options.Passwords[i]) : options.Passwords[i];
+            const QByteArray stored = passCase ? LowerCasePassword(options.Passwords[i]) : options.Passwords[i];
             EXPECT_EQ(*BcryptWithSetting(stored, c.passwordSetting), c.passwordHashes[i]);
         }
         // "Secr3t" and "secr3t" are one password when case is ignored.

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -63,7 +64,7 @@ export async function startPhpServer(dir) {
 // Parses Set-Cookie headers into { name: { value, attributes } }.
 export function parseSetCookies(headers) {
   const set = {};
-  for (const header of headers.getSetCookie()) {
+  for (const header of headers) {
     const [pair, ...attributes] = header.split(';');
     const eq = pair.indexOf('=');
     set[pair.slice(0, eq).trim()] = {
@@ -78,10 +79,16 @@ export function parseSetCookies(headers) {
   return set;
 }
 
+// Each visitor comes from an address of its own in 127.0.0.0/8, as visitors
+// of a real server come from theirs; the guard counts wrong logins by address.
+let lastAddress = 1;
+const nextAddress = () => `127.0.${Math.floor(++lastAddress / 250)}.${2 + (lastAddress % 250)}`;
+
 // One visitor: sends the cookies it was given, as a browser would.
 export class Visitor {
-  constructor(base) {
+  constructor(base, address = nextAddress()) {
     this.base = base;
+    this.address = address;
     this.jar = new Map();
   }
 
@@ -92,22 +99,32 @@ export class Visitor {
     if (Object.keys(sent).length) headers.cookie = Object.entries(sent).map(([k, v]) => `${k}=${v}`).join('; ');
     let body;
     if (form !== undefined) {
-      body = typeof form === 'string' ? form : new URLSearchParams(form).toString();
+      body = Buffer.from(typeof form === 'string' ? form : new URLSearchParams(form).toString(), 'utf8');
       headers['content-type'] = 'application/x-www-form-urlencoded';
+      headers['content-length'] = body.length;
     }
     const started = performance.now();
-    const res = await fetch(`${this.base}/${page}`,
-      { method: body === undefined ? 'GET' : 'POST', headers, body, redirect: 'manual' });
-    const text = Buffer.from(await res.arrayBuffer()).toString('latin1');
+    const res = await new Promise((resolve, reject) => {
+      const req = http.request(`${this.base}/${page}`,
+        { method: body === undefined ? 'GET' : 'POST', headers, localAddress: this.address }, (response) => {
+          const chunks = [];
+          response.on('data', (chunk) => chunks.push(chunk));
+          response.on('end', () => resolve({ response, bytes: Buffer.concat(chunks) }));
+          response.on('error', reject);
+        });
+      req.on('error', reject);
+      req.end(body);
+    });
+    const text = res.bytes.toString('latin1');
     const seconds = (performance.now() - started) / 1000;
-    const set = parseSetCookies(res.headers);
+    const set = parseSetCookies(res.response.headers['set-cookie'] ?? []);
     for (const [name, { raw, attributes }] of Object.entries(set)) {
       const expires = attributes.expires ? Date.parse(attributes.expires) : undefined;
       if (raw === '' || raw === 'deleted' || (expires !== undefined && expires <= Date.now())) this.jar.delete(name);
       else this.jar.set(name, raw);
     }
     assert.doesNotMatch(text, /(Warning|Notice|Deprecated|Fatal error|Parse error)\s*:/, `PHP diagnostics in ${page}`);
-    return { status: res.status, text, set, seconds };
+    return { status: res.response.statusCode, headers: res.response.headers, text, set, seconds };
   }
 }
 

@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
         s.Redirect = true;
         s.ErrorAttempts = 1;
     }, quick);
+    // The default cost: a checked login takes measurably longer than a throttled one.
+    protect({"throttled"}, [](LockSettings&) {}, PhpHashParams{});
     PhpHashParams argon2;
     argon2.algorithm = PhpHashAlgorithm::Argon2id;
     argon2.argon2MemoryKiB = 1024;

@@ -1,6 +1,6 @@
 // Runs the strong PHP guard in Debian's php-cli built-in server on 127.0.0.1
 // and plays the visitor: right and wrong logins, sessions, signed login
-// cookies, logout, the delay after wrong tries; and checks that hashes made at
+// cookies, logout, throttled wrong tries; and checks that hashes made at
 // lock time verify with PHP's own password_verify.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { runAlertScript } from './alert_script.mjs';
 import { pageRuns, startPhpServer, Visitor } from './php_server.mjs';
 
@@ -162,10 +163,12 @@ echo json_encode($out);`;
 test('Session: a login is kept in the session, shared by the pages of one job, and ended by logout', async () => {
   clearRuns();
   const v = visitor();
-  // A wrong try first gives the visitor a session; the login must replace its id.
-  assertLoginOnly(await v.request('single_session.php', { form: { qvpwd: 'nope' } }), 'single_session');
-  const before = v.jar.get('PHPSESSID');
-  assert.ok(before);
+  // A wrong try starts no session; a session id the visitor brings is replaced at login.
+  const wrong = await v.request('single_session.php', { form: { qvpwd: 'nope' } });
+  assertLoginOnly(wrong, 'single_session');
+  assert.deepEqual(wrong.set, {}, 'no session before a login');
+  const before = 'abcdefghijklmnopqrstuvwxyz';
+  v.jar.set('PHPSESSID', before);
   const login = await v.request('single_session.php', { form: { qvpwd: 'Secret Pw' } });
   assertRan(login, 'single_session');
   const cookie = login.set.PHPSESSID;
@@ -213,39 +216,49 @@ test('Cookie: a signed cookie opens the pages of the job until it expires; tampe
   assert.doesNotMatch(cookie.value, /Pw1/);
   assertRan(await v.request('multi_cookie.php'), 'multi_cookie');
 
-  const [expiry, user, mac] = cookie.value.split('.');
+  const [expiry, issued, user, mac] = cookie.value.split('.');
   assert.equal(Buffer.from(user, 'hex').toString(), 'alice');
+  assert.ok(Math.abs(Number(issued) - Date.now()) < 60000, 'issued now, in milliseconds');
   const secret = setting('multi_cookie', 'secret');
   const site = setting('multi_cookie', 'site');
-  const sign = (e, u) => crypto.createHmac('sha256', secret).update(`${site}|${e}|${u}`).digest('hex');
+  const sign = (e, u, i = issued) => crypto.createHmac('sha256', secret).update(`${site}|${e}|${i}|${u}`).digest('hex');
   assert.equal(sign(expiry, user), mac, 'the cookie is signed as documented');
   const now = Math.floor(Date.now() / 1000);
   const hex = (text) => Buffer.from(text).toString('hex');
   const flip = (text) => text.slice(0, -1) + (text.endsWith('0') ? '1' : '0');
+  const signed = (e, u) => `${e}.${issued}.${u}.${sign(e, u)}`;
   const refused = [
-    `${Number(expiry) + 1}.${user}.${mac}`,
-    `${expiry}.${hex('Bob')}.${mac}`,
-    `${expiry}.${user}.${flip(mac)}`,
-    `${expiry}.${user}`,
-    `${now - 10}.${user}.${sign(now - 10, user)}`,  // expired, signed right
-    `${now + 100}.${hex('mallory')}.${sign(now + 100, hex('mallory'))}`,  // no such user
-    `${now + 100}.${hex('ALICE')}.${sign(now + 100, hex('ALICE'))}`,  // UserCase is off
-    `${now + 100}.zz.${sign(now + 100, 'zz')}`,
+    `${Number(expiry) + 1}.${issued}.${user}.${mac}`,
+    `${expiry}.${Number(issued) + 1}.${user}.${mac}`,
+    `${expiry}.${issued}.${hex('Bob')}.${mac}`,
+    `${expiry}.${issued}.${user}.${flip(mac)}`,
+    `${expiry}.${user}.${sign(expiry, user)}`,
+    signed(now - 10, user),  // expired, signed right
+    signed(now + 100, hex('mallory')),  // no such user
+    signed(now + 100, hex('ALICE')),  // UserCase is off
+    signed(now + 100, 'zz'),
   ];
   for (const value of refused) {
     assertLoginOnly(await v.request('multi_cookie.php', { cookies: { [name]: value } }), 'multi_cookie');
   }
-  assertRan(await v.request('multi_cookie.php',
-    { cookies: { [name]: `${now + 100}.${hex('Bob')}.${sign(now + 100, hex('Bob'))}` } }), 'multi_cookie');
+  assertRan(await v.request('multi_cookie.php', { cookies: { [name]: signed(now + 100, hex('Bob')) } }), 'multi_cookie');
 
   // The other page of a Cookie job and logout.
   const single = visitor();
   assertRan(await single.request('single_cookie.php', { form: { qvpwd: 'Secret Pw' } }), 'single_cookie');
   assertRan(await single.request('single_cookie_other.php'), 'single_cookie_other');
+  const copied = Object.fromEntries(single.jar);
   const out = await single.request('single_cookie_other.php?qvlogout');
   assertLoginOnly(out, 'single_cookie_other');
   assert.ok(Object.keys(out.set).some((n) => n.startsWith('qvlogin_')), 'logout clears the cookie');
   assertLoginOnly(await single.request('single_cookie.php'), 'single_cookie');
+  // A copy of the cookie taken before the logout opens nothing after it, while
+  // another visitor's login stays good.
+  const other = visitor();
+  assertRan(await other.request('single_cookie.php', { form: { qvpwd: 'Secret Pw' } }), 'single_cookie');
+  assertLoginOnly(await visitor().request('single_cookie.php', { cookies: copied }), 'single_cookie');
+  assertLoginOnly(await visitor().request('single_cookie_other.php', { cookies: copied }), 'single_cookie_other');
+  assertRan(await other.request('single_cookie_other.php'), 'single_cookie_other');
 });
 
 test('Page: nothing is remembered', async () => {
@@ -257,35 +270,72 @@ test('Page: nothing is remembered', async () => {
   assertLoginOnly(await v.request('single_page.php'), 'single_page');
 });
 
-test('after ErrorAttempts wrong tries the answers come after a growing delay', async (t) => {
+// ErrorAttempts is 2 and bcrypt's cost 12 on this page: a checked login costs
+// a bcrypt run, a throttled one is answered at once. The third wrong try
+// starts the wait.
+test('wrong tries from one address are throttled before any hash, and a right login works after the wait', async (t) => {
   clearRuns();
   const v = visitor();
-  const seconds = [];
-  for (let i = 0; i < 5; i++) {
-    const res = await v.request('single_page.php', { form: { qvpwd: 'wrong' } });
-    assertLoginOnly(res, 'single_page');
-    seconds.push(res.seconds.toFixed(2));
+  const answers = [];
+  for (let i = 0; i < 10; i++) {
+    const res = await v.request('throttled.php', { form: { qvpwd: 'wrong' } });
+    assertLoginOnly(res, 'throttled');
+    answers.push(res);
   }
-  const right = await v.request('single_page.php', { form: { qvpwd: 'Secret Pw' } });
-  seconds.push(right.seconds.toFixed(2));
-  assertRan(right, 'single_page');
-  const after = await v.request('single_page.php', { form: { qvpwd: 'wrong' } });
-  seconds.push(after.seconds.toFixed(2));
-  t.diagnostic(`ErrorAttempts 2, seconds per answer: wrong x5 ${seconds.slice(0, 5).join(' ')}, `
-    + `right ${seconds[5]}, wrong after the right login ${seconds[6]}`);
-  console.log(`# delay measured: ${seconds.join(' ')}`);
+  t.diagnostic(`status and seconds: ${answers.map((r) => `${r.status} ${r.seconds.toFixed(3)}`).join(', ')}`);
+  assert.deepEqual(answers.map((r) => r.status), [200, 200, 200, ...Array(7).fill(429)]);
+  const hashTime = Math.min(...answers.slice(0, 3).map((r) => r.seconds));
+  for (const res of answers.slice(3)) {
+    assert.ok(res.seconds < hashTime / 3, `a throttled answer took ${res.seconds} s, a checked one ${hashTime} s`);
+    assert.match(res.headers['retry-after'], /^[1-9][0-9]*$/);
+    assert.deepEqual(res.set, {}, 'no cookie, no session');
+  }
+  // Even the right password waits, then opens the page; another address never waited.
+  assert.equal((await v.request('throttled.php', { form: { qvpwd: 'Secret Pw' } })).status, 429);
+  assertRan(await visitor().request('throttled.php', { form: { qvpwd: 'Secret Pw' } }), 'throttled');
+  await sleep(Number(answers.at(-1).headers['retry-after']) * 1000 + 100);
+  assertRan(await v.request('throttled.php', { form: { qvpwd: 'Secret Pw' } }), 'throttled');
+  // The right login cleared the count: the next wrong try is checked again.
+  assert.equal((await v.request('throttled.php', { form: { qvpwd: 'wrong' } })).status, 200);
+  // Nothing of it lies in the web root.
+  assert.deepEqual(fs.readdirSync(dir).filter((f) => f.startsWith('qvs-')), []);
 });
 
-test('with Redirect set the error page opens after ErrorAttempts wrong tries instead of a delay', async () => {
+test('every answer of a guarded page, login page included, is sent with no-store and no referrer', async () => {
+  clearRuns();
+  const v = visitor();
+  const answers = [
+    await v.request('single_cookie.php'),
+    await v.request('single_cookie.php', { form: { qvpwd: 'wrong' } }),
+    await v.request('single_cookie.php', { form: { qvpwd: 'Secret Pw' } }),
+    await v.request('single_cookie.php'),
+    await v.request('multi_session.php', { form: { qvusr: 'alice', qvpwd: 'Pw1' } }),
+    await v.request('multi_session.php'),
+    await v.request('multi_session.php?qvlogout'),
+  ];
+  clearRuns();
+  // A session's own cache headers say no-store as well.
+  for (const res of answers) assert.match(res.headers['cache-control'], /^no-store(,|$)/);
+  for (const res of [answers[0], answers[1], answers[6]]) assert.equal(res.headers['referrer-policy'], 'no-referrer');
+});
+
+test('with Redirect set the error page opens after ErrorAttempts wrong tries, and the wait stays', async () => {
   clearRuns();
   const v = visitor();
   const opens = [];
+  const alerts = [];
+  const statuses = [];
   for (let i = 0; i < 3; i++) {
     const res = await v.request('redirect.php', { form: { qvpwd: 'wrong' } });
     assertLoginOnly(res, 'redirect');
     const calls = runAlertScript(res.text);
-    assert.deepEqual(calls.alerts, [info.alert]);
+    alerts.push(calls.alerts);
     opens.push(calls.opens);
+    statuses.push(res.status);
   }
+  // The third try comes during the wait: not checked, so no alert, but the
+  // error page all the same; Redirect does not switch throttling off.
+  assert.deepEqual(statuses, [200, 200, 429]);
+  assert.deepEqual(alerts, [[info.alert], [info.alert], []]);
   assert.deepEqual(opens, [[], [[info.errorPage, '_blank']], [[info.errorPage, '_blank']]]);
 });

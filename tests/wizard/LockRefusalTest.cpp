@@ -7,8 +7,12 @@
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
 #include "wizard/FinishStep.h"
+#include "wizard/PasswordStep.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 
 using namespace selvane;
@@ -66,6 +70,51 @@ TEST_F(LockRefusalTest, ABlankPasswordAndATemplateWithoutPasswordFieldAreRefused
     EXPECT_TRUE(lock().startsWith(QStringLiteral("Specified template file does not exist!\r\n\r\nThe login template ")));
     EXPECT_EQ(ui.said.messages.constLast().icon, MessageIcon::Error);
     EXPECT_EQ(TempDir::read(page), kPage);
+}
+
+// The password the wizard starts with is known to everybody who has the program.
+TEST_F(LockRefusalTest, TheBuiltInInitialPasswordIsRefusedAndAPasswordOfOnesOwnLocks) {
+    window->ShowStep(2);
+    window->PnlStep2->RdoSinglePassword->click();
+    ASSERT_EQ(window->PnlStep2->EditPassword->text().toLatin1(), LockSettings{}.SinglePassword);
+    EXPECT_EQ(lock(), QString::fromLatin1(kBuiltInPasswordMessage));
+    EXPECT_EQ(ui.said.messages.constLast().icon, MessageIcon::Warning);
+    EXPECT_EQ(TempDir::read(page), kPage);
+    EXPECT_TRUE(window->lockedRows().isEmpty());
+
+    window->options().adjust(
+        [](OptionSettings& o) { o.lock.SinglePassword = "  " + LockSettings{}.SinglePassword; });
+    EXPECT_EQ(lock(), QString::fromLatin1(kBuiltInPasswordMessage));  // trimmed, it is the same
+
+    window->ShowStep(2);
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("harbour lights 7"));
+    EXPECT_EQ(lock(),
+              QStringLiteral("1 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+    EXPECT_NE(TempDir::read(page), kPage);
+}
+
+// In strong mode step 2 says what one guess costs and warns of a short password.
+TEST_F(LockRefusalTest, StrongModeShowsTheGuessCostAndWarnsOfAShortPassword) {
+    window->ShowStep(2);
+    window->PnlStep2->RdoSinglePassword->click();
+    QLabel* cost = window->PnlStep2->LblGuessCost;
+    EXPECT_FALSE(cost->isVisible());  // compatible mode
+    window->options().adjust([](OptionSettings& o) {
+        o.lock.Encryption = kEncryptionStrong;
+        o.lock.StrongIterations = 200000;
+    });
+    ASSERT_TRUE(cost->isVisible());
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^Each guess at the password costs an attacker about [0-9.e-]+ s "
+                           "of one processor core like this computer's \\(200,000 rounds"))
+            .match(cost->text())
+            .hasMatch())
+        << cost->text().toStdString();
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("short pw 11"));
+    EXPECT_TRUE(cost->text().contains(QStringLiteral("shorter than 12 characters")));
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("long enough 12"));
+    EXPECT_FALSE(cost->text().contains(QStringLiteral("Warning")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -54,6 +55,9 @@ TEST_F(ProjectMenuTest, SaveAsWritesTheProjectAndNamesTheWindow) {
     EXPECT_EQ(saved.readString("SELVANE", "SingleMode", {}), QByteArray("1"));
     EXPECT_EQ(saved.readString("SELVANE", "SinglePassword", {}), QByteArray("letmein"));
     EXPECT_EQ(saved.readString("FILELIST", "FILE0", {}), QByteArray("/site/index.html"));
+    // It holds the password in clear: only its owner may read it.
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
     // Save writes to the same file without asking.
     typeInto(w.PnlStep2->EditPassword, QStringLiteral("changed"));
