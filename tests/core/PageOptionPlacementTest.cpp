@@ -179,7 +179,7 @@ TEST_F(PageOptionsElsewhere, PageLevelOptionsChangeTheLoginPage) {
         {"mark_of_the_web", [](LockSettings& s) { s.Xp2Mark = true; }, LockMode::Single,
          {"<!-- saved from url=(0014)about:internet -->\r\n<html><head>"}, {}},
         {"copy_head", [](LockSettings& s) { s.CopyHead = true; }, LockMode::Single,
-         {"<head><meta name=\"k\" content=\"v\"><title>Login</title>"}, {}},
+         {QByteArray("<head>" + LoginPageHead(false) + "<meta name=\"k\" content=\"v\"><title>Login</title>")}, {}},
         {"refresh_and_stop_loading_with_onload",
          [](LockSettings& s) { s.Onload = s.Refresh = s.StopLoading = true; }, LockMode::Single,
          {"document.write(EEEII);document.close();if (navigator.appName==\"Netscape\") document.close();",

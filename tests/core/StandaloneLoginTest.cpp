@@ -205,7 +205,7 @@ TEST_F(StandalonePageTest, WhichPagesGetAContentFile) {
             // login page gets the redirect page's head.
             EXPECT_EQ(content, QByteArray(RedirectPage(contentName) + ContentOptionBlock(settings)));
             EXPECT_FALSE(TempDir::read(contentPath).contains(optionpieces::PrintStyle()));
-            EXPECT_TRUE(locked.contains("<head><TITLE>Title</TITLE><title>Login</title>"));
+            EXPECT_TRUE(locked.contains(QByteArray("<head>" + LoginPageHead(false) + "<TITLE>Title</TITLE><title>Login</title>")));
         } else {
             EXPECT_EQ(content, QByteArray(kPage + ContentOptionBlock(settings)));
         }
