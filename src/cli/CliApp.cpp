@@ -1,11 +1,13 @@
 #include "cli/CliApp.h"
 
-#include "base/Version.h"
+#include "base/FolderLock.h"
 #include "base/TextFile.h"
+#include "base/Version.h"
 #include "cli/CliInteraction.h"
 #include "cli/CliPages.h"
 #include "cli/CliSettings.h"
 #include "cli/PasswordSource.h"
+#include "cli/TerminalText.h"
 #include "engine/StrongCrypto.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
@@ -162,7 +164,7 @@ Result<Options> parseArguments(const QStringList& arguments) {
 }
 
 int fail(CliStreams& streams, const QString& text, int code) {
-    streams.err << text.split(QStringLiteral("\r\n")).join(u'\n') << '\n';
+    streams.err << terminalText(text) << '\n';
     streams.err.flush();
     return code;
 }
@@ -180,6 +182,8 @@ QStringList collectPages(const QStringList& arguments, QStringList& refused) {
             list.add(info.absoluteFilePath());
         }
     }
+    noteTerminalNames(arguments);
+    noteTerminalNames(list.paths());
     return list.paths();
 }
 
@@ -196,15 +200,8 @@ const QString kPasswordSources = QStringLiteral(
     "--project FILE.prj.");
 
 void printLines(QTextStream& stream, const QStringList& lines) {
-    for (const QString& line : lines) stream << line << '\n';
+    for (const QString& line : lines) stream << terminalText(line) << '\n';
     stream.flush();
-}
-
-// The users of a user CSV file.
-Result<UserChainList> readUsersFile(const QString& path) {
-    const Result<QByteArray> text = readTextFile(path);
-    if (!text) return Error{QStringLiteral("Cannot read the user list %1: %2").arg(path, text.errorMessage())};
-    return parseUsersCsv(*text);
 }
 
 int runLock(const Options& options, CliStreams streams, const CliContext& context) {
@@ -229,8 +226,15 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     settings.UserChain = loaded->users;
 
     if (!options.users.isEmpty()) {
-        const Result<UserChainList> users = readUsersFile(options.users);
-        if (!users) return fail(streams, users.errorMessage(), kExitUsage);
+        const Result<QByteArray> text = readTextFile(options.users);
+        if (!text) {
+            return fail(streams, QStringLiteral("Cannot read the user list %1: %2").arg(options.users, text.errorMessage()),
+                        kExitUsage);
+        }
+        // A list with rows that cannot be used is refused whole, before
+        // anything is locked.
+        const Result<UserChainList> users = readUsersCsvStrict(*text);
+        if (!users) return fail(streams, QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitPartly);
         settings.SingleMode = false;
         settings.UserChain = *users;
     }
@@ -256,6 +260,8 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
 
     const PageSelection selection = options.pages.isEmpty() ? selectProjectPages(loaded->projectFiles)
                                                             : selectNamedPages(options.pages);
+    noteTerminalNames(options.pages);
+    noteTerminalNames(selection.pages);
     printLines(streams.err, selection.passedOver);
     if (selection.pages.isEmpty()) return fail(streams, QStringLiteral("No pages to lock."), kExitUsage);
 
@@ -286,6 +292,9 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
             OutputFolderRequest{outputFolder, sourceFolders, selection.pages, options.pagesOnly});
         if (!plan) return fail(streams, plan.errorMessage(), kExitUsage);
         output = std::move(plan).value();
+        noteTerminalNames(output->pageTargets);
+        noteTerminalNames(output->skippedLinks);
+        for (const FileCopy& copy : std::as_const(output->copies)) noteTerminalNames({copy.source, copy.target});
     }
 
     const Result<bool> saltDrawn = ensureStrongSalt(settings);
@@ -329,16 +338,16 @@ int runVerify(const Options& options, CliStreams streams, const CliContext& cont
     int failed = 0;
     QStringList refused;
     const QStringList pages = collectPages(options.pages, refused);
-    for (const QString& line : std::as_const(refused)) streams.err << line << '\n';
+    for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
     failed += static_cast<int>(refused.size());
     for (const QString& page : pages) {
         const VerifyOutcome outcome = VerifyLockedPage(page, password->value(), user);
         if (outcome.opened()) {
-            if (!options.quiet) streams.out << "opens: " << page << '\n';
+            if (!options.quiet) streams.out << "opens: " << terminalName(page) << '\n';
             continue;
         }
         ++failed;
-        streams.err << "does not open: " << page << ": " << outcome.reason << '\n';
+        streams.err << "does not open: " << terminalName(page) << ": " << terminalText(outcome.reason) << '\n';
     }
     if (pages.isEmpty()) {
         streams.err << "No page found.\n";
@@ -361,6 +370,7 @@ int runUnlock(const Options& options, CliStreams streams, const CliContext& cont
             loadCliSettings({options.project, {}, {}}, context.installFolder, {}, false);
         if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
         pages = loaded->projectFiles;
+        noteTerminalNames(pages);
     }
     reportRefused(refused, ui);
     if (pages.isEmpty()) return fail(streams, QStringLiteral("No pages to un-lock."), kExitUsage);
@@ -379,14 +389,21 @@ int runRecover(const Options& options, CliStreams streams, const CliContext& con
                     kExitUsage);
     }
     const QByteArray* password = &read->value();
+    noteTerminalNames(options.pages);
+    // Held like the pages of any job, which also clears what a stopped job
+    // left in their folders.
+    CliInteraction ui(streams, IfLocked::Skip);
+    ui.setQuiet(options.quiet);
+    const Result<FolderLocks> folders = FolderLocks::acquire(options.pages, ui);
+    if (!folders) return fail(streams, folders.errorMessage(), kExitUsage);
     int done = 0;
     for (const QString& page : options.pages) {
         const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
         if (recovered) {
-            streams.out << page << '\n';
+            streams.out << terminalName(page) << '\n';
             ++done;
         } else {
-            streams.err << recovered.errorMessage() << '\n';
+            streams.err << terminalText(recovered.errorMessage()) << '\n';
         }
     }
     streams.out << done << " file(s) have been recovered.\n";
@@ -414,9 +431,10 @@ QString usageText() {
         "copy). The .PreLock files hold the originals: never upload them. With\n"
         "--output DIR the sources are only read and DIR receives the locked site.\n"
         "\n"
-        "Pages come from the arguments (a folder brings its .htm, .html, .php, .asp and\n"
-        ".aspx pages and those of its sub-folders), else from the project's file list,\n"
-        "whose relative paths are taken from the project's folder. Only pages are\n"
+        "Pages come from the arguments (a folder brings its .htm, .html, .shtm, .shtml,\n"
+        ".php, .asp and .aspx pages and those of its sub-folders), else from the\n"
+        "project's file list, whose relative paths are taken from the project's\n"
+        "folder. Only pages are\n"
         "locked (.htm, .html, .shtm, .shtml, .php, .asp, .aspx): a backup copy (.PreLock)\n"
         "or any other file is named on standard error and passed over. A folder never\n"
         "brings pages from outside it: a link to a page inside the folder brings the\n"
@@ -453,8 +471,15 @@ QString usageText() {
         "                        --options, the password is asked twice on the terminal\n"
         "                        (without echo). Passwords are never taken from the\n"
         "                        command line, where other users could see them.\n"
-        "  --users FILE.csv      Lock for a list of users: one \"user\",\"password\" line\n"
-        "                        each, as the wizard saves them.\n"
+        "  --users FILE.csv      Lock for a list of users, a CSV file (RFC 4180): one\n"
+        "                        user a row, with the columns user, password, and\n"
+        "                        optionally email, full name, notes, as the wizard\n"
+        "                        saves them. A first row of column names (user or\n"
+        "                        name, password, ...) gives their order instead.\n"
+        "                        Fields with commas, quotes or line breaks are put\n"
+        "                        in double quotes, a quote in them doubled (\"\").\n"
+        "                        A row without a name or password, or a name given\n"
+        "                        twice, stops the job before anything is locked.\n"
         "  --output DIR          Lock into DIR: the sources are not written, DIR gets the\n"
         "                        locked pages at the same relative paths and every other\n"
         "                        file of the source folders (.PreLock files, links and\n"
@@ -523,7 +548,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         return kExitDone;
     }
     if (command != u"lock" && command != u"unlock" && command != u"verify" && command != u"recover") {
-        streams.err << "Unknown command: " << command << "\n\n" << usageText();
+        streams.err << "Unknown command: " << terminalName(command) << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
     }
@@ -534,7 +559,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
     }
     const Result<Options> options = parseArguments(arguments);
     if (!options) {
-        streams.err << options.errorMessage() << "\n\n" << usageText();
+        streams.err << terminalText(options.errorMessage()) << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
     }

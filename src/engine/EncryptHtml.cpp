@@ -573,6 +573,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // An output page that holds these bytes already stays as it is, so a
     // second run changes only the pages whose text changed.
     if (intoOutput && !contentFile && target &&
+        holdsOwnCopy(*target, processOwnerWithMode(lockSource.source.owner.mode)) &&
         (lockedText ? lockedText->equals(target->bytes) : target->bytes == lockedPage)) {
         return true;
     }
@@ -580,6 +581,9 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     LockedPagePlan plan;
     plan.pagePath = targetPath;
     plan.page = target;
+    // An output page is this job's own file with its source's mode, whoever
+    // made the file it replaces.
+    if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode);
     if (lockedText) {
         // Made block by block as it is written; a window stays responsive.
         plan.lockedPageBlocks = [&lockedText, &interaction](const std::function<bool(QByteArrayView)>& write) {
@@ -621,9 +625,11 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         if (failure) {
             if (failure->pageChanged) {
                 reportNotLocked(interaction, pagePath, failure->reason);
-            } else {
+            } else if (failure->denied) {
                 interaction.notify(MessageIcon::Error, cantLockMessage(targetPath) + QStringLiteral("\r\n\r\n") +
                                                            failure->reason);
+            } else {
+                reportNotLocked(interaction, targetPath, failure->reason);
             }
             return;
         }

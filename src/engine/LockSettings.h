@@ -89,6 +89,9 @@ inline constexpr int kEncryptionCompatible = 0;
 inline constexpr int kEncryptionStrong = 1;
 inline constexpr int kStrongIterationsDefault = 600000;
 inline constexpr int kStrongIterationsMinimum = 100000;
+// More would make every login take minutes; a page that asks for more is
+// damaged or hostile, and readers refuse it at once.
+inline constexpr int kStrongIterationsMaximum = 10000000;
 inline constexpr int kStrongSaltSize = 16;
 
 // Any value but 0 asks for the strong format: an unknown value never weakens a site.

@@ -15,6 +15,7 @@
 #include "server/ProtectPhp.h"
 #include "store/IniFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <optional>
@@ -63,9 +64,16 @@ void copyOtherFiles(const OutputPlan& plan, LockJobResult& result, UserInteracti
             ++result.unchanged;
         }
     }
+    // Links are left out on purpose, and named. Any other file left out
+    // makes the job count as not whole: the output folder lacks a file of the
+    // site.
     for (const QString& link : plan.skippedLinks) {
         ui.notify(MessageIcon::Warning,
                   QStringLiteral("Not copied, since it is a link: %1").arg(link));
+    }
+    for (const QString& file : plan.leftOut) {
+        ++result.copyFailures;
+        ui.notify(MessageIcon::Warning, QStringLiteral("Not copied: %1").arg(file));
     }
 }
 
@@ -76,7 +84,19 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     if (!guard.acquired()) {
         return Error{QStringLiteral("A job is running already.")};
     }
-    const Result<FolderLocks> folders = FolderLocks::acquire(request.files, ui);
+    // An output folder is held like the sources, for the whole job: two jobs
+    // writing into one folder would mix two sites.
+    QStringList held = request.files;
+    if (request.output) {
+        const OutputPlan& output = *request.output;
+        if (!QDir().mkpath(output.outputFolder)) {
+            return Error{QStringLiteral("Cannot create the output folder %1.").arg(output.outputFolder)};
+        }
+        held.append(output.outputFolder + QStringLiteral("/."));
+        held.append(output.pageTargets);
+        for (const FileCopy& copy : output.copies) held.append(copy.target);
+    }
+    const Result<FolderLocks> folders = FolderLocks::acquire(held, ui);
     if (!folders) return folders.error();
 
     LockSettings settings = request.settings;
@@ -226,10 +246,9 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     ui.progressEnd();
     QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
     if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
-        closing = QStringLiteral("%1 other file(s) copied, %2 unchanged.\r\n")
-                      .arg(result.copied)
-                      .arg(result.unchanged) +
-                  closing;
+        QString copies = QStringLiteral("%1 other file(s) copied, %2 unchanged").arg(result.copied).arg(result.unchanged);
+        if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
+        closing = copies + QStringLiteral(".\r\n") + closing;
     }
     if (!result.compatibleGuardPages.isEmpty()) {
         closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");

@@ -17,6 +17,12 @@ Result<void> CheckLockRequest(const LockJobRequest& request) {
         });
         if (!someoneCanLogIn) return Error{QString::fromLatin1(kNoUsersMessage)};
     }
+    if (isStrong(settings) && settings.StrongIterations > kStrongIterationsMaximum) {
+        return Error{QStringLiteral("StrongIterations is %1, more than %2: every login would take minutes. "
+                                    "Nothing was locked.")
+                         .arg(settings.StrongIterations)
+                         .arg(kStrongIterationsMaximum)};
+    }
     return CheckLoginTemplateFile(settings.TemplatePath,
                                   settings.SingleMode ? LockMode::Single : LockMode::MultiUser);
 }

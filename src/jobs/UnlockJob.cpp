@@ -78,6 +78,19 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
 
     FileFault fault = FileFault::None;
     const Result<FileSnapshot> page = readFileSnapshot(pagePath, &fault);
+    // A backup with other names is another file's name as well: copied or
+    // moved over the page, that file's text (perhaps nobody's to read) would
+    // be served as the page. A lock stopped before the page was replaced
+    // leaves the page itself as the one other name; that case goes on below.
+    const bool otherNameIsPage = fault == FileFault::None && backup->linkCount == 2 &&
+                                 sameFile(page->stamp, backup->stamp);
+    if (backup->linkCount > 1 && !otherNameIsPage) {
+        return Error{RestoreErrorText(pagePath, QStringLiteral("The backup file %1 has %2 names (hard links), so it "
+                                                               "is not put back: it may be another file. Both "
+                                                               "files have been kept.")
+                                                    .arg(backupPath)
+                                                    .arg(backup->linkCount))};
+    }
     WriteOptions options;
     switch (fault) {
         case FileFault::None:
@@ -108,14 +121,11 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
 
     // The backup itself becomes the page again: one rename, which a crash
     // either did or did not do, and the backup's bytes are on disk since the
-    // page was locked. A backup with other names, or one the system will not
-    // move, is copied instead.
+    // page was locked. A backup the system will not move is copied instead.
     FileFault moveFault = FileFault::None;
-    if (backup->linkCount == 1) {
-        const Result<FileStamp> moved = moveFileOver(backupPath, backup->stamp, pagePath, options, &moveFault);
-        if (!moved && moveFault == FileFault::Changed) return changedWhileRestoring(pagePath);
-    }
-    if (moveFault != FileFault::None || backup->linkCount != 1) {
+    const Result<FileStamp> moved = moveFileOver(backupPath, backup->stamp, pagePath, options, &moveFault);
+    if (!moved && moveFault == FileFault::Changed) return changedWhileRestoring(pagePath);
+    if (moveFault != FileFault::None) {
         backup = ReadBackup(pair);
         if (!backup) return backup.error();
         // The backup goes only once the restored page is safely on disk.

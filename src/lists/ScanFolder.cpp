@@ -65,6 +65,7 @@ bool isScannedPageName(const QString& fileName) {
     if (dot < 0) return false;
     const QString extension = QLocale().toLower(fileName.mid(dot));
     return extension == QLatin1String(".htm") || extension == QLatin1String(".html") ||
+           extension == QLatin1String(".shtm") || extension == QLatin1String(".shtml") ||
            extension == QLatin1String(".php") || extension == QLatin1String(".asp") ||
            extension == QLatin1String(".aspx");
 }

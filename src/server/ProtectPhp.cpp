@@ -552,10 +552,11 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
         // without a backup, and an unchanged one is left as it is.
         plan.pagePath = outputPath;
         plan.backup.reset();
+        plan.owner = processOwnerWithMode(page.owner.mode);
         FileFault targetFault = FileFault::None;
         Result<FileSnapshot> existing = readFileSnapshot(outputPath, &targetFault);
         if (existing) {
-            if (existing->bytes == plan.lockedPage) return true;
+            if (existing->bytes == plan.lockedPage && holdsOwnCopy(*existing, *plan.owner)) return true;
             plan.page = std::move(existing).value();
         } else if (targetFault == FileFault::Missing) {
             plan.page.reset();
@@ -572,7 +573,7 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
             ShowError(interaction, QStringLiteral("Can't write the backup file ") + backupPath +
                                        QStringLiteral(". \r\n\r\nThe file ") + path +
                                        QStringLiteral(" has not been locked.\r\n\r\n") + failure->reason);
-        } else if (failure->pageChanged) {
+        } else if (failure->pageChanged || !failure->denied) {
             ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
                                        failure->reason);
         } else {

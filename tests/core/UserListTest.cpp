@@ -143,7 +143,7 @@ struct CsvLineCase {
 
 class UserCsvLine : public ::testing::TestWithParam<CsvLineCase> {};
 
-TEST_P(UserCsvLine, SplitsAtTheFirstFourCommasAndUnquotes) {
+TEST_P(UserCsvLine, ReadsQuotedFieldsAsCsvAndOtherLinesAtTheirCommas) {
     const std::optional<TUserList> parsed = parseUserCsvLine(GetParam().line);
     ASSERT_EQ(parsed.has_value(), GetParam().isUser);
     if (parsed) {
@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         CsvLineCase{"ann,secret", true, user("ann", "secret")},
         CsvLineCase{"\"ann\"", false, {}}, CsvLineCase{"\"ann\",", false, {}},
         CsvLineCase{"", false, {}},
-        CsvLineCase{"\"a\",\"b\",\"e\",\"Doe, John\",\"n\"", true,
-                    user("a", "b", "e", "\"Doe", " John\",\"n\"")},
+        CsvLineCase{"\"a\",\"b\",\"e\",\"Doe, John\",\"n\"", true, user("a", "b", "e", "Doe, John", "n")},
+        CsvLineCase{"\"a\",\"say \"\"hi\"\"\"", true, user("a", "say \"hi\"")},
         CsvLineCase{"\"a\",\"b\",\"\",\"\",\"x, y\\r\\nz\"", true, user("a", "b", "", "", "x, y\r\nz")},
         CsvLineCase{",pw", true, user("", "pw")},
         CsvLineCase{"\"\",\"\"", true, user("", "")},

@@ -50,7 +50,7 @@ protected:
         };
         for (const auto& [name, bytes] : pages) work.write(name, bytes);
         // Found by no scan.
-        work.write(QStringLiteral("site/d.shtml"), "<html><body>D</body></html>");
+        work.write(QStringLiteral("site/d.txt"), "<html><body>D</body></html>");
         site = work.filePath(QStringLiteral("site"));
     }
 
@@ -101,7 +101,7 @@ protected:
 TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     openSingle("  secret ");
     addFolder(site);
-    EXPECT_EQ(window->fileList().count(), 3);  // the .shtml page is not collected
+    EXPECT_EQ(window->fileList().count(), 3);  // the text file is not collected
     EXPECT_TRUE(window->project().isModified());
 
     lock();
