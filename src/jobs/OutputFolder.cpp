@@ -1,6 +1,7 @@
 #include "jobs/OutputFolder.h"
 
 #include "base/FileIo.h"
+#include "base/FolderNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace selvane {
@@ -64,40 +64,18 @@ QStringList outermostFolders(QStringList folders) {
     return outermost;
 }
 
-// A name as the user can read it: bytes that are not UTF-8 written as \xNN.
-QString readableName(const QByteArray& raw) {
-    QString text;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            text += QLatin1Char(c);
-        } else {
-            text += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
-        }
-    }
-    return text;
-}
-
 void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan& plan, const QDir& base) {
     // Listed by the system's own names: a name that text cannot carry is
     // named in the plan rather than lost.
     const QByteArray nativeFolder = QFile::encodeName(folder);
-    DIR* listing = ::opendir(nativeFolder.constData());
-    if (listing == nullptr) {
+    const std::optional<QList<QByteArray>> names = listFolderNames(nativeFolder);
+    if (!names) {
         plan.leftOut.append(QStringLiteral("%1: the folder cannot be read").arg(folder));
         return;
     }
-    QList<QByteArray> names;
-    while (const struct dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") names.append(name);
-    }
-    ::closedir(listing);
-    std::sort(names.begin(), names.end());
-
-    for (const QByteArray& raw : names) {
+    for (const QByteArray& raw : *names) {
         const QString name = QFile::decodeName(raw);
-        if (QFile::encodeName(name) != raw) {
+        if (!isFaithfulName(raw)) {
             plan.leftOut.append(QStringLiteral("%1/%2: the name is not valid UTF-8; please rename it")
                                     .arg(folder, readableName(raw)));
             continue;

@@ -15,7 +15,7 @@
 #include "cli/CliApp.h"
 #include "engine/LockSettings.h"
 #include "jobs/VerifyPage.h"
-#include "support/CliRun.h"
+#include "support/CliSandbox.h"
 #include "support/LockedContent.h"
 #include "support/ShippedTemplates.h"
 #include "support/TempDir.h"
@@ -28,48 +28,24 @@ using selvane::testing::unlockedContent;
 
 namespace {
 
-QByteArray pageBytes(const QByteArray& title) {
-    return "<html><head><title>" + title + "</title></head><body><p>Text of " + title +
-           "</p></body></html>";
-}
-
 unsigned modeOf(const QString& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return status.st_mode & 07777;
 }
 
-class DeployPrivacy : public ::testing::Test {
+class DeployPrivacy : public selvane::testing::CliSandbox {
 protected:
     void SetUp() override {
-        install = dir.filePath(QStringLiteral("install"));
-        QDir().mkpath(install);
-        installTemplates(install);
-        site = dir.filePath(QStringLiteral("site"));
+        CliSandbox::SetUp();
         out = dir.filePath(QStringLiteral("deploy"));
-        passwordFile = dir.write(QStringLiteral("password.txt"), "open sesame\n");
-    }
-
-    int run(const QStringList& arguments) {
-        const selvane::testing::CliRun result = selvane::testing::runCli(install, arguments);
-        output = result.out;
-        errors = result.err;
-        return result.code;
     }
 
     QStringList lockInto(const QStringList& more) const {
-        return QStringList{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile,
-                           QStringLiteral("--output"), out} +
-               more;
+        return lock(QStringList{QStringLiteral("--output"), out} + more);
     }
 
-    TempDir dir;
-    QString install;
-    QString site;
     QString out;
-    QString passwordFile;
-    QString output;
-    QString errors;
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "jobs/VerifyPage.h"
 #include "lists/UserCsv.h"
 #include "store/ProjectFile.h"
-#include "support/CliRun.h"
+#include "support/CliSandbox.h"
 #include "support/ShippedTemplates.h"
 #include "support/TempDir.h"
 
@@ -26,43 +26,15 @@ using selvane::testing::TempDir;
 
 namespace {
 
-QByteArray pageBytes(const QByteArray& title) {
-    return "<html><head><title>" + title + "</title></head><body><p>Text of " + title +
-           "</p></body></html>";
-}
-
-class UntrustedInput : public ::testing::Test {
+class UntrustedInput : public selvane::testing::CliSandbox {
 protected:
     void SetUp() override {
-        install = dir.filePath(QStringLiteral("install"));
-        QDir().mkpath(install);
-        installTemplates(install);
-        site = dir.filePath(QStringLiteral("site"));
-        passwordFile = dir.write(QStringLiteral("password.txt"), "open sesame\n");
+        CliSandbox::SetUp();
         fastOptions =
             dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
     }
 
-    int run(const QStringList& arguments) {
-        const selvane::testing::CliRun result = selvane::testing::runCli(install, arguments);
-        output = result.out;
-        errors = result.err;
-        return result.code;
-    }
-
-    QStringList lock(const QStringList& more) const {
-        return QStringList{QStringLiteral("lock"), QStringLiteral("--password-file"),
-                           passwordFile} +
-               more;
-    }
-
-    TempDir dir;
-    QString install;
-    QString site;
-    QString passwordFile;
     QString fastOptions;
-    QString output;
-    QString errors;
 };
 
 // One row of the user list table: a CSV file and what comes of it.
