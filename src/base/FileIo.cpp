@@ -292,8 +292,13 @@ ByteBlocks blocksOf(const QByteArray& bytes) {
 
 }  // namespace
 
-FileOwner processOwnerWithMode(unsigned mode) {
-    return FileOwner{static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid()), mode & 0777};
+FileOwner processOwnerWithMode(unsigned mode, const QString& path) {
+    FileOwner owner{static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid()), mode & 0777};
+    struct stat folder {};
+    if (::stat(splitPath(path).folder.constData(), &folder) == 0 && (folder.st_mode & S_ISGID)) {
+        owner.gid = static_cast<unsigned>(folder.st_gid);
+    }
+    return owner;
 }
 
 bool holdsOwnCopy(const FileSnapshot& file, const FileOwner& owner) {

@@ -39,10 +39,11 @@ struct FileOwner {
     friend bool operator==(const FileOwner&, const FileOwner&) = default;
 };
 
-// This process's user and group with the given permission bits: what a file
-// gets that the process makes as a copy of another, such as a file of an
-// output folder made from its source (private stays private).
-FileOwner processOwnerWithMode(unsigned mode);
+// What a file at `path` gets that this process makes as a copy of another,
+// such as a file of an output folder made from its source: the process's
+// user, the given permission bits (private stays private), and the group a
+// new file there gets (the folder's own when it passes it on, set-group-ID).
+FileOwner processOwnerWithMode(unsigned mode, const QString& path);
 
 // A regular file as it was read: its bytes and what a replace must keep or check.
 struct FileSnapshot {

@@ -573,7 +573,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // An output page that holds these bytes already stays as it is, so a
     // second run changes only the pages whose text changed.
     if (intoOutput && !contentFile && target &&
-        holdsOwnCopy(*target, processOwnerWithMode(lockSource.source.owner.mode)) &&
+        holdsOwnCopy(*target, processOwnerWithMode(lockSource.source.owner.mode, targetPath)) &&
         (lockedText ? lockedText->equals(target->bytes) : target->bytes == lockedPage)) {
         return true;
     }
@@ -583,7 +583,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     plan.page = target;
     // An output page is this job's own file with its source's mode, whoever
     // made the file it replaces.
-    if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode);
+    if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode, targetPath);
     if (lockedText) {
         // Made block by block as it is written; a window stays responsive.
         plan.lockedPageBlocks = [&lockedText, &interaction](const std::function<bool(QByteArrayView)>& write) {

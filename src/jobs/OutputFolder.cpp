@@ -197,7 +197,10 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
     FileFault fault = FileFault::None;
     const Result<FileSnapshot> source = readFileSnapshot(copy.source, &fault);
     if (!source) return source.error();
-    const FileOwner owner = processOwnerWithMode(source->owner.mode);
+    if (const Result<void> folder = MakeTargetFolder(outputFolder, copy.target); !folder) {
+        return folder.error();
+    }
+    const FileOwner owner = processOwnerWithMode(source->owner.mode, copy.target);
 
     FileFault targetFault = FileFault::None;
     const Result<FileSnapshot> existing = readFileSnapshot(copy.target, &targetFault);
@@ -206,9 +209,6 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
     }
     if (targetFault == FileFault::Link) {
         return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(copy.target)};
-    }
-    if (const Result<void> folder = MakeTargetFolder(outputFolder, copy.target); !folder) {
-        return folder.error();
     }
     // A file that is there already, whoever made it, is replaced by a new
     // file of this job's (a rename), never written into.

@@ -552,7 +552,7 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
         // without a backup, and an unchanged one is left as it is.
         plan.pagePath = outputPath;
         plan.backup.reset();
-        plan.owner = processOwnerWithMode(page.owner.mode);
+        plan.owner = processOwnerWithMode(page.owner.mode, outputPath);
         FileFault targetFault = FileFault::None;
         Result<FileSnapshot> existing = readFileSnapshot(outputPath, &targetFault);
         if (existing) {

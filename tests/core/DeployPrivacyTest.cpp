@@ -79,6 +79,26 @@ TEST_F(DeployPrivacy, FilesKeepTheirModes) {
     EXPECT_EQ(modeOf(out + u"/.env"), 0600u);
 }
 
+// An output folder that passes its group on (set-group-ID, as web server
+// folders often are) keeps doing so: files get its group, and a second run
+// leaves them as they are.
+TEST_F(DeployPrivacy, AFolderThatPassesOnItsGroupKeepsIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another group needs the administrator";
+    dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    dir.write(QStringLiteral("site/img/logo.png"), "PNG");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_EQ(::chown(QFile::encodeName(out).constData(), 0, 4321), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 02775), 0);
+    ASSERT_EQ(run(lockInto({site})), kExitDone) << errors.toStdString();
+    for (const char* name : {"/index.html", "/img/logo.png"}) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(out + QLatin1String(name)).constData(), &status), 0);
+        EXPECT_EQ(status.st_gid, 4321u) << name;
+    }
+    ASSERT_EQ(run(lockInto({site})), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("0 other file(s) copied, 1 unchanged"))) << output.toStdString();
+}
+
 // A file that another user put into the output folder beforehand is replaced
 // by a file of the job's own, never written into: its owner never sees the
 // secret.
