@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -216,6 +217,9 @@ private:
     QString selectedFilePath() const;
     void connectLockedView();
     void setJobRunning(bool running);
+    // Un-locking from the list needs backups beside the pages: in place only.
+    bool unlockActionsOffered() const { return m_lockMode && !m_lockTarget.intoFolder; }
+    void updateUnlockActions();
     void startJobs();
     // Runs a job off this thread with its progress window; afterJob runs here
     // once it has ended.
@@ -253,6 +257,10 @@ private:
     JobRunner* m_jobs = nullptr;
     QPointer<TFormProgressBar> m_progress;
     bool m_closeAfterJob = false;
+    // While a job runs its errors and warnings are gathered here, and shown
+    // together once it has ended.
+    bool m_gatherProblems = false;
+    QStringList m_jobProblems;
     LockTarget m_lockTarget;
 };
 
