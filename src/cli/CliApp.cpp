@@ -26,6 +26,7 @@
 #include "store/TemplateIni.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -285,6 +286,11 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     QString outputFolder = options.output;
     if (outputFolder.isEmpty() && options.pages.isEmpty() && loaded->target.intoFolder) {
         outputFolder = loaded->target.folder;
+        // A project's relative folder is taken from the project's own folder,
+        // as its pages are.
+        if (QDir::isRelativePath(outputFolder)) {
+            outputFolder = QDir::cleanPath(QFileInfo(options.project).absoluteDir().absoluteFilePath(outputFolder));
+        }
     }
     std::optional<OutputPlan> output;
     if (!outputFolder.isEmpty()) {

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -41,7 +42,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The wizard's resources live in its static library, which must register them.
+static void initWizardResources() {
+    Q_INIT_RESOURCE(wizard);
+}
+
 namespace selvane {
+
+// The desktop entry's icon: the theme's copy where one is installed, else the
+// one built into the program.
+QIcon applicationIcon() {
+    initWizardResources();
+    return QIcon::fromTheme(QStringLiteral("org.selvane.Selvane"),
+                            QIcon(QStringLiteral(":/selvane/org.selvane.Selvane.png")));
+}
 
 TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
     : QMainWindow(parent),
@@ -54,6 +68,9 @@ TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
       m_files(new FileList(this)),
       m_users(new UserList(this)) {
     setObjectName(QStringLiteral("TFormMain"));
+    // Dialogs without an icon of their own take the application's.
+    QApplication::setWindowIcon(applicationIcon());
+    setWindowIcon(QApplication::windowIcon());
     if (!m_env.recentSettings) {
         m_env.recentSettings = [file = m_env.userConfig.recentProjects()] {
             return std::make_unique<QSettings>(file, QSettings::IniFormat);

@@ -7,6 +7,7 @@
 #include "store/ProjectFile.h"
 #include "wizard/HelpPages.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -21,6 +22,9 @@ class QSettings;
 class QStackedWidget;
 
 namespace selvane {
+
+// The icon of the program's desktop entry, for its windows.
+QIcon applicationIcon();
 
 class FileList;
 class FilesStep;

@@ -24,6 +24,7 @@
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -230,13 +231,27 @@ void TFormMain::BtnCreateClick() {
             m_ui.notify(MessageIcon::Warning, QStringLiteral("Please choose the folder to lock into."));
             return;
         }
+        // A relative folder is the project's, as the command line takes it;
+        // without a project file there is nothing to take it from.
+        QString outputFolder = m_lockTarget.folder;
+        if (QDir::isRelativePath(outputFolder)) {
+            if (m_project->path().isEmpty()) {
+                m_ui.notify(MessageIcon::Warning,
+                            QStringLiteral("The folder to lock into, \"%1\", is not a full path. Save the "
+                                           "project first (the folder is then taken from the project's "
+                                           "folder), or choose the folder.")
+                                .arg(outputFolder));
+                return;
+            }
+            outputFolder = QDir::cleanPath(QFileInfo(m_project->path()).absoluteDir().absoluteFilePath(outputFolder));
+        }
         // The pages' folders are the sources: their other files go along.
         QStringList sourceFolders;
         for (const QString& page : std::as_const(request.files)) {
             sourceFolders.append(QFileInfo(page).absolutePath());
         }
         Result<OutputPlan> plan = PlanOutputFolder(
-            OutputFolderRequest{m_lockTarget.folder, sourceFolders, request.files, false});
+            OutputFolderRequest{outputFolder, sourceFolders, request.files, false});
         if (!plan) {
             m_ui.notify(MessageIcon::Error, plan.errorMessage());
             return;

@@ -77,6 +77,15 @@ test('the moved wizard renders its screenshots offscreen', { skip: !withWizard &
   assert.doesNotMatch(result.stderr, /not found|cannot/i);
 });
 
+test('the wizard names an unknown option without a display', { skip: !withWizard && 'built without the wizard' }, () => {
+  const env = { ...process.env, HOME: scratch, XDG_CONFIG_HOME: path.join(scratch, 'wizard-config') };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
+  const result = run(path.join(prefix, 'bin/selvane'), ['--bogus'], { env });
+  assert.equal(result.signal, null, result.stderr);
+  assert.equal(result.status, 1, result.stderr);
+  assert.match(result.stderr, /Unknown option 'bogus'/);
+});
+
 test('desktop entry and AppStream metadata validate', (t) => {
   const desktop = path.join(prefix, 'share/applications/org.selvane.Selvane.desktop');
   const metainfo = path.join(prefix, 'share/metainfo/org.selvane.Selvane.metainfo.xml');

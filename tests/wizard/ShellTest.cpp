@@ -9,6 +9,8 @@
 #include "wizard/WelcomeStep.h"
 
 #include <QCheckBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -63,6 +65,15 @@ TEST_F(ShellTest, StartsOnWelcomeInMultiUserModeUntitledAndUnmodified) {
     EXPECT_TRUE(w.Picture->PnlLogoLock->isVisible());
     EXPECT_FALSE(w.Picture->PnlLogoRestore->isVisible());
     EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+    // The desktop entry's picture, not Qt's generic one, for the window and its dialogs.
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.windowIcon().pixmap(64, 64).toImage(), applicationIcon().pixmap(64, 64).toImage());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(64, 64).toImage(), applicationIcon().pixmap(64, 64).toImage());
+    const QImage picture = applicationIcon().pixmap(128, 128).toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The padlock's orange, left of its keyhole.
+    EXPECT_EQ(picture.pixelColor(46, 104).red() > 200 && picture.pixelColor(46, 104).blue() < 120, true)
+        << picture.pixelColor(46, 104).name().toStdString();
     EXPECT_EQ(w.passwordMode(), TFormMain::kMultiUserMode);
     EXPECT_TRUE(w.PnlStep2->RdoUserPassword->isChecked());
     EXPECT_TRUE(w.PnlStep2->PnlUserPassword->isVisibleTo(w.PnlStep2));
