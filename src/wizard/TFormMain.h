@@ -176,6 +176,8 @@ public Q_SLOTS:
     void MILockedPropertiesClick();
     void MILockedRestoreClick();
     void MILockedRestoreallfilesClick();
+    // "Try it on a sample site" of the welcome step.
+    void trySampleSite();
     void LvwFileShowContextPopup(const QPoint& position);
     void RdoLockTargetClick();
     void BtnOutputFolderClick();

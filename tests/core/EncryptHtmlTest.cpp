@@ -298,7 +298,7 @@ TEST_F(EncryptHtmlFileTest, MissingBackupGivesTheRestoreError) {
     EXPECT_FALSE(lock(page));
     ASSERT_EQ(interaction.messages.size(), 1);
     EXPECT_EQ(interaction.messages[0].text, QStringLiteral("Backup file ") + page +
-                                                QStringLiteral(".PreLock not found. \r\n\r\nCan not restore the file."));
+                                                QStringLiteral(".PreLock not found. \r\n\r\nCannot restore the file."));
 }
 
 TEST_F(EncryptHtmlFileTest, PageLockedWithMarkOfTheWebIsFoundLockedAgain) {

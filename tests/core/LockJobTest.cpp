@@ -238,7 +238,7 @@ TEST_F(JobTest, UnlockRestoresTheOriginalAndDeletesTheBackup) {
     EXPECT_EQ(unlock({file}).count, 0);
     ASSERT_EQ(ui.restoreErrors.size(), 1);
     EXPECT_EQ(ui.restoreErrors[0], QStringLiteral("Backup file ") + file +
-                                       QStringLiteral(".PreLock not found. \r\n\r\nCan not restore the file."));
+                                       QStringLiteral(".PreLock not found. \r\n\r\nCannot restore the file."));
 }
 
 TEST_F(JobTest, UnlockRowsNamingABackupRestoreTheirPage) {

@@ -2,6 +2,8 @@
 
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
+#include "lists/FileList.h"
+#include "wizard/ClickLabel.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
@@ -9,6 +11,7 @@
 #include "wizard/WelcomeStep.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -358,6 +361,43 @@ TEST_F(ShellTest, EnterMovesOnOrPressesTheFocusedButton) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(w.currentStep(), 5);
+}
+
+}  // namespace
+}  // namespace selvane::testing
+
+namespace selvane::testing {
+namespace {
+
+TEST_F(ShellTest, TheSampleSiteIsCopiedAndItsPagesListed) {
+    install.write(QStringLiteral("sample-site/index.html"), "<html><body>Home</body></html>");
+    install.write(QStringLiteral("sample-site/members/list.htm"), "<html><body>List</body></html>");
+    install.write(QStringLiteral("sample-site/site.css"), "body {}");
+    QDir().mkpath(work.filePath(QStringLiteral("try")));
+    TFormMain& w = open();
+    ClickLabel* link = find<ClickLabel>("LblSampleSite");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Try it on a sample site"));
+    EXPECT_TRUE(link->isVisible());
+
+    // Cancelled folder picker: nothing happens.
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(w.currentStep(), 0);
+    EXPECT_EQ(w.fileList().count(), 0);
+
+    ui.folderNames = {work.filePath(QStringLiteral("try"))};
+    QTest::mouseClick(link, Qt::LeftButton);
+    const QString copy = work.filePath(QStringLiteral("try/sample-site"));
+    EXPECT_EQ(w.currentStep(), 1);
+    EXPECT_EQ(w.fileList().paths(), (QStringList{copy + u"/index.html", copy + u"/members/list.htm"}));
+    EXPECT_EQ(TempDir::read(copy + u"/site.css"), "body {}");
+
+    // A second copy never lands on the first one.
+    w.ShowStep(0);
+    ui.folderNames = {work.filePath(QStringLiteral("try"))};
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_TRUE(ui.messageTexts().constLast().startsWith(copy + QStringLiteral(" exists already.")));
+    EXPECT_EQ(w.fileList().count(), 2);
 }
 
 }  // namespace
