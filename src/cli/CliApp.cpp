@@ -26,6 +26,7 @@
 #include "store/TemplateIni.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -285,6 +286,11 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     QString outputFolder = options.output;
     if (outputFolder.isEmpty() && options.pages.isEmpty() && loaded->target.intoFolder) {
         outputFolder = loaded->target.folder;
+        // A project's relative folder is taken from the project's own folder,
+        // as its pages are.
+        if (QDir::isRelativePath(outputFolder)) {
+            outputFolder = QDir::cleanPath(QFileInfo(options.project).absoluteDir().absoluteFilePath(outputFolder));
+        }
     }
     std::optional<OutputPlan> output;
     if (!outputFolder.isEmpty()) {
@@ -400,13 +406,13 @@ int runRecover(const Options& options, CliStreams streams, const CliContext& con
     for (const QString& page : options.pages) {
         const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
         if (recovered) {
-            streams.out << terminalName(page) << '\n';
+            if (!options.quiet) streams.out << terminalName(page) << '\n';
             ++done;
         } else {
             streams.err << terminalText(recovered.errorMessage()) << '\n';
         }
     }
-    streams.out << done << " file(s) have been recovered.\n";
+    if (!options.quiet) streams.out << done << " file(s) have been recovered.\n";
     streams.out.flush();
     streams.err.flush();
     return done == options.pages.size() ? kExitDone : kExitPartly;
@@ -513,11 +519,17 @@ QString usageText() {
         "                        verify checks that each locked page opens with the\n"
         "                        password, as a browser or the server guard would.\n"
         "\n"
-        "recover writes the original bytes of pages locked with strong encryption back\n"
-        "over them, from the page alone and a password (taken as verify takes it) and,\n"
-        "for pages of users, the user name: no backup copy is needed. Pages locked in\n"
-        "the compatible mode cannot be recovered this way; un-lock them from their\n"
-        "backups.\n"
+        "Options of recover:\n"
+        "  --password-file FILE  The password: the first line of FILE.\n"
+        "  --password-env VAR    The password: the value of the variable VAR.\n"
+        "                        Without both, it is asked on the terminal.\n"
+        "  --user NAME           The user, for pages locked for a list of users.\n"
+        "  --quiet               Errors only.\n"
+        "                        recover writes the original bytes of pages locked\n"
+        "                        with strong encryption back over them, from the page\n"
+        "                        alone and the password: no backup copy is needed.\n"
+        "                        Pages locked in the compatible mode cannot be\n"
+        "                        recovered this way; un-lock them from their backups.\n"
         "\n"
         "Output: one line per page done, then the count; on a terminal, a progress line\n"
         "on standard error while a job runs. Errors go to standard error, with a line\n"

@@ -192,8 +192,8 @@ QByteArray referencesForHighBytes(const QByteArray& text) {
 
 QString cantLockMessage(const QString& pagePath) {
     return QStringLiteral("Can't lock file ") + pagePath +
-           QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it does not "
-                          "have a read-only attribute.");
+           QStringLiteral(". \r\n\r\nThe file or its folder is read-only: please check "
+                          "their permissions.");
 }
 
 void reportNotLocked(UserInteraction& interaction, const QString& pagePath, const QString& reason) {

@@ -36,6 +36,12 @@ PageProtector protectorFor(const QString& pagePath) {
     return PageProtector::Html;
 }
 
+QString CancelledJobNote(int notReached, const QString& state) {
+    return QStringLiteral("The job was cancelled: %1 page(s) have not been done and are still %2.")
+        .arg(notReached)
+        .arg(state);
+}
+
 QString BackupUploadWarning() {
     return QStringLiteral(
         "Note: the .PreLock files beside the pages hold their originals; do not upload them "
@@ -167,6 +173,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     for (int i = 0; i < total; ++i) {
         if (ui.stopRequested()) {
             result.cancelled = true;
+            result.notReached = total - i;
             break;
         }
         const QString& path = request.files[i];
@@ -235,7 +242,10 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 countLocked(true);  // nothing to write: an output page that holds these bytes already
             }
         } else if (job.cancelled) {
+            // Cancelled at the question about a page locked before: that page
+            // stays locked, the ones after it are not come to.
             result.cancelled = true;
+            result.notReached = total - i - 1;
             break;
         }
         if (batch.full()) batch.commit();
@@ -245,6 +255,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     if (request.output && !result.cancelled) copyOtherFiles(*request.output, result, ui);
     ui.progressEnd();
     QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
+    if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("unprotected"));
     if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
         QString copies = QStringLiteral("%1 other file(s) copied, %2 unchanged").arg(result.copied).arg(result.unchanged);
         if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);

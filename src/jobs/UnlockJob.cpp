@@ -8,6 +8,7 @@
 #include "engine/PageDecoding.h"
 #include "engine/StandaloneLogin.h"
 #include "jobs/JobGuard.h"
+#include "jobs/LockJob.h"
 #include "server/ProtectPhp.h"
 
 #include <QFile>
@@ -177,6 +178,7 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     for (int i = 0; i < total; ++i) {
         if (ui.stopRequested()) {
             result.cancelled = true;
+            result.notReached = total - i;
             break;
         }
         const QString& path = pages[i];
@@ -195,13 +197,15 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
         if (reply.doNotPopupAgain) showErrors = false;
         if (reply.cancelRestore) {
             result.cancelled = true;
+            result.notReached = total - i - 1;
             break;
         }
     }
     listings.syncFolders();
     ui.progressEnd();
-    ui.notify(MessageIcon::Information,
-              QString::number(result.count) + QStringLiteral(" file(s) have been restored."));
+    QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been restored.");
+    if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("locked"));
+    ui.notify(MessageIcon::Information, closing);
     return result;
 }
 
@@ -233,25 +237,28 @@ bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
     FolderListings listings;
     const auto total = static_cast<int>(rows.size());
     ui.progressBegin(0, total);
-    for (int i = 0; i < total; ++i) {
-        if (ui.stopRequested()) {
-            // Stopped by the user: the rows still to do stay, the others go.
-            rows.remove(0, i);
-            ui.progressEnd();
-            return false;
+    // Stopped, the rows before `done` are restored and leave the list; a failure
+    // keeps every row.
+    const auto finish = [&rows, &ui, total](int done, const QString& problem) {
+        ui.progressEnd();
+        if (problem.isEmpty()) rows.remove(0, done);
+        if (!problem.isEmpty()) ui.notify(MessageIcon::Error, problem);
+        QString closing = QString::number(done) + QStringLiteral(" file(s) have been restored.");
+        const bool whole = done == total;
+        if (!whole && problem.isEmpty()) {
+            closing += QStringLiteral("\r\n") + CancelledJobNote(total - done, QStringLiteral("locked"));
         }
+        ui.notify(MessageIcon::Information, closing);
+        return whole;
+    };
+    for (int i = 0; i < total; ++i) {
+        if (ui.stopRequested()) return finish(i, {});
         const QString page = rows[i].fullPath();
         ui.progressPage(i, page);
         const Result<void> restored = unlockPage(page, BackupPathOf(page), &listings);
-        if (!restored) {
-            ui.progressEnd();
-            ui.notify(MessageIcon::Error, restored.errorMessage());
-            return false;
-        }
+        if (!restored) return finish(i, restored.errorMessage());
     }
-    ui.progressEnd();
-    rows.clear();
-    return true;
+    return finish(total, {});
 }
 
 }  // namespace selvane

@@ -578,8 +578,8 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
                                        failure->reason);
         } else {
             ShowError(interaction, QStringLiteral("Can't lock file ") + path +
-                                       QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it "
-                                                      "does not have a read-only attribute.\r\n\r\n") +
+                                       QStringLiteral(". \r\n\r\nThe file or its folder is read-only: please "
+                                                      "check their permissions.\r\n\r\n") +
                                        failure->reason);
         }
     };

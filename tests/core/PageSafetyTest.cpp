@@ -150,7 +150,7 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
             EXPECT_FALSE(QFileInfo::exists(backup));
             EXPECT_TRUE(anyMessageContains(ui, QStringLiteral("there is no space left on the device")));
             // A full disk is no read-only file.
-            EXPECT_FALSE(anyMessageContains(ui, QStringLiteral("read-only attribute")));
+            EXPECT_FALSE(anyMessageContains(ui, QStringLiteral("read-only")));
             EXPECT_EQ(namesIn(disk.path()), QStringList{QFileInfo(page).fileName()});
         }
     }
