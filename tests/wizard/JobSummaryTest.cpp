@@ -38,18 +38,6 @@ protected:
         return paths;
     }
 
-    TFormMain& openWithPages(const QStringList& paths) {
-        TFormMain& w = open();
-        w.options().adjust([](OptionSettings& o) {
-            o.lock.SingleMode = true;
-            o.lock.SinglePassword = "members";
-        });
-        w.fileList().addAll(paths);
-        w.project().setModified(false);
-        w.ShowStep(5);
-        return w;
-    }
-
     int messagesWithIcon(MessageIcon icon) const {
         int count = 0;
         for (const ScriptedInteraction::Message& message : ui.said.messages) count += message.icon == icon;

@@ -71,18 +71,6 @@ protected:
         return paths;
     }
 
-    TFormMain& openWithPages(const QStringList& paths) {
-        TFormMain& w = open();
-        w.options().adjust([](OptionSettings& o) {
-            o.lock.SingleMode = true;
-            o.lock.SinglePassword = "members";
-        });
-        w.fileList().addAll(paths);
-        w.project().setModified(false);
-        w.ShowStep(5);
-        return w;
-    }
-
     // Each page is either as it was, without a backup, or locked with the
     // original as its backup: never half written.
     int expectWholeOrLocked(const QStringList& paths) {
