@@ -16,6 +16,7 @@ selvane_apt_packages=(
   xvfb xauth
   lintian desktop-file-utils appstream file
   strace
+  exfat-fuse exfatprogs
 )
 
 as_root() {

@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -20,6 +23,11 @@ namespace {
 // name and the random suffix stay within the system's limit of 255 bytes.
 constexpr qsizetype kTempNameKeep = 200;
 constexpr int kTempNameTries = 100;
+// What marks a temporary file of this program: the target's name, this mark
+// and a random suffix.
+constexpr char kTempMark[] = ".selvane-tmp-";
+constexpr char kTempAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr qsizetype kTempSuffixLength = 6;
 
 class FileDescriptor {
 public:
@@ -50,7 +58,13 @@ private:
 };
 
 QString reason(int error) {
+    if (error == ENOSPC || error == EDQUOT) return QStringLiteral("there is no space left on the device");
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The fault of a refusal by the system.
+FileFault faultOf(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? FileFault::Denied : FileFault::Failed;
 }
 
 // The folder and the name of a path, as the system spells them.
@@ -120,19 +134,29 @@ int writeAll(int fd, QByteArrayView bytes) {
     return 0;
 }
 
-// A new, empty file beside the target, that nobody else can have opened.
+// A new, empty file for the target's bytes, that nobody else can have opened.
+// Where the file system allows, it has no name at all until it is complete
+// (O_TMPFILE): a crash or a kill while it is written leaves nothing behind.
+// Elsewhere it is named by tempFileName(), which every job removes from the
+// folders it works in before it starts (removeStaleTempFiles).
 struct TempFile {
     FileDescriptor fd;
-    QByteArray name;
+    QByteArray name;  // empty while the file has no name
 };
 
-int createTempFile(int folderFd, const QByteArray& targetName, mode_t mode, TempFile& temp) {
-    const QByteArray stem = '.' + targetName.left(kTempNameKeep) + '.';
+QByteArray tempFileName(const QByteArray& targetName) {
+    QByteArray name = '.' + targetName.left(kTempNameKeep) + kTempMark;
+    for (int i = 0; i < kTempSuffixLength; ++i) {
+        name += kTempAlphabet[QRandomGenerator::global()->bounded(int(sizeof kTempAlphabet) - 1)];
+    }
+    return name;
+}
+
+std::atomic<bool> unnamedFilesAllowed{true};
+
+int createNamedTempFile(int folderFd, const QByteArray& targetName, mode_t mode, TempFile& temp) {
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-        QByteArray name = stem;
-        for (int i = 0; i < 6; ++i) {
-            name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
-        }
+        QByteArray name = tempFileName(targetName);
         const int fd = ::openat(folderFd, name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -143,6 +167,56 @@ int createTempFile(int folderFd, const QByteArray& targetName, mode_t mode, Temp
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+int createTempFile(int folderFd, const QByteArray& targetName, mode_t mode, TempFile& temp) {
+#ifdef O_TMPFILE
+    if (unnamedFilesAllowed) {
+        const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temp.fd.reset(fd);
+            temp.name.clear();
+            return 0;
+        }
+        // File systems without unnamed files say so in several ways.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
+    }
+#endif
+    return createNamedTempFile(folderFd, targetName, mode, temp);
+}
+
+// Gives an unnamed file the name `name` in the folder; fails with EEXIST when
+// the name is taken.
+int nameUnnamedFile(int fd, int folderFd, const QByteArray& name) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int error = errno;
+    if (error == EEXIST) return error;
+#ifdef AT_EMPTY_PATH
+    // Without /proc, a privileged process may name the descriptor itself.
+    if (::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0) return 0;
+#endif
+    return error;
+}
+
+// Whether a folder entry is a temporary file that a job of this program left
+// behind when it was stopped: named by tempFileName(), a regular file with no
+// other name, and this process's own (or the job runs as the administrator).
+bool isStaleTempFile(int folderFd, const char* name) {
+    const QByteArrayView entry(name);
+    if (!entry.startsWith('.') || entry.size() < 2 + qsizetype(sizeof kTempMark) - 1 + kTempSuffixLength) {
+        return false;
+    }
+    const QByteArrayView suffix = entry.last(kTempSuffixLength);
+    const QByteArrayView mark = entry.chopped(kTempSuffixLength).last(qsizetype(sizeof kTempMark) - 1);
+    if (mark != QByteArrayView(kTempMark)) return false;
+    for (const char c : suffix) {
+        if (!std::strchr(kTempAlphabet, c) || c == '\0') return false;
+    }
+    struct stat status {};
+    if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    const uid_t self = ::geteuid();
+    return S_ISREG(status.st_mode) && status.st_nlink == 1 && (status.st_uid == self || self == 0);
 }
 
 // Gives the file its owner, group and mode. Changing the owner clears the
@@ -169,8 +243,16 @@ int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to) 
     if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
     // Without an exclusive rename: a hard link fails when the name exists.
-    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) != 0) return errno;
-    ::unlinkat(folderFd, from.constData(), 0);
+    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) == 0) {
+        ::unlinkat(folderFd, from.constData(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    // Nor hard links (FAT, exFAT, many shares): a look, then the rename.
+    struct stat existing {};
+    if (::fstatat(folderFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    if (::renameat(folderFd, from.constData(), folderFd, to.constData()) != 0) return errno;
     return 0;
 }
 
@@ -186,7 +268,7 @@ std::optional<Error> renameWithin(int folderFd, const QByteArray& from, const QB
         error = errno;
     }
     if (error == 0) return std::nullopt;
-    return fail(fault, error == EEXIST ? FileFault::Changed : FileFault::Failed,
+    return fail(fault, error == EEXIST ? FileFault::Changed : faultOf(error),
                 cannotWrite(path, error == EEXIST ? changedText() : reason(error)));
 }
 
@@ -210,8 +292,30 @@ ByteBlocks blocksOf(const QByteArray& bytes) {
 
 }  // namespace
 
+FileOwner processOwnerWithMode(unsigned mode, const QString& path) {
+    FileOwner owner{static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid()), mode & 0777};
+    struct stat folder {};
+    if (::stat(splitPath(path).folder.constData(), &folder) == 0 && (folder.st_mode & S_ISGID)) {
+        owner.gid = static_cast<unsigned>(folder.st_gid);
+    }
+    return owner;
+}
+
+bool holdsOwnCopy(const FileSnapshot& file, const FileOwner& owner) {
+    return file.owner == owner && file.linkCount == 1;
+}
+
 Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, bool withBytes) {
-    // No blocking on a pipe planted under the name.
+    // Anything but a regular file is refused before it is opened: opening a
+    // device may do something of its own. A pipe planted between the look and
+    // the open does not block either, and the kind is checked once more.
+    struct stat named {};
+    if (::lstat(QFile::encodeName(path).constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        if (S_ISLNK(named.st_mode)) {
+            return fail(fault, FileFault::Link, cannotRead(path, QStringLiteral("it is a symbolic link")));
+        }
+        return fail(fault, FileFault::NotAFile, cannotRead(path, QStringLiteral("it is not a regular file")));
+    }
     const FileDescriptor fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
@@ -277,6 +381,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       m_name(std::move(other.m_name)),
       m_tempName(std::move(other.m_tempName)),
       m_folder(std::exchange(other.m_folder, -1)),
+      m_file(std::exchange(other.m_file, -1)),
       m_size(other.m_size),
       m_expected(other.m_expected),
       m_expectAbsent(other.m_expectAbsent) {}
@@ -288,6 +393,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         m_name = std::move(other.m_name);
         m_tempName = std::move(other.m_tempName);
         m_folder = std::exchange(other.m_folder, -1);
+        m_file = std::exchange(other.m_file, -1);
         m_size = other.m_size;
         m_expected = other.m_expected;
         m_expectAbsent = other.m_expectAbsent;
@@ -300,8 +406,9 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::discard() {
+    if (m_file >= 0) ::close(std::exchange(m_file, -1));  // an unnamed file is gone with it
     if (m_folder < 0) return;
-    ::unlinkat(m_folder, m_tempName.constData(), 0);
+    if (!m_tempName.isEmpty()) ::unlinkat(m_folder, m_tempName.constData(), 0);
     ::close(m_folder);
     m_folder = -1;
 }
@@ -314,7 +421,8 @@ Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, cons
     }
     FileDescriptor folder = openFolder(native.folder);
     if (!folder.valid()) {
-        return fail(fault, FileFault::Failed, cannotWrite(path, reason(errno)));
+        const int error = errno;
+        return fail(fault, faultOf(error), cannotWrite(path, reason(error)));
     }
 
     // What the name stands for now, the name itself if it is a link.
@@ -340,7 +448,7 @@ Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, cons
     TempFile temp;
     const unsigned newMode = options.newFileMode.value_or(0666);
     if (const int error = createTempFile(folder.get(), native.name, owner ? 0600 : newMode, temp)) {
-        return fail(fault, FileFault::Failed, cannotWrite(path, reason(error)));
+        return fail(fault, faultOf(error), cannotWrite(path, reason(error)));
     }
     StagedFile staged;
     staged.m_path = path;
@@ -358,13 +466,22 @@ Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, cons
         staged.m_size += block.size();
         return writeError == 0;
     });
-    if (writeError != 0) return failed(FileFault::Failed, reason(writeError));
+    if (writeError != 0) return failed(faultOf(writeError), reason(writeError));
     if (!made) return failed(FileFault::Failed, QStringLiteral("its content could not be made"));
     if (owner) {
-        if (const int error = applyOwner(temp.fd.get(), *owner)) return failed(FileFault::Failed, reason(error));
+        if (const int error = applyOwner(temp.fd.get(), *owner)) return failed(faultOf(error), reason(error));
     }
-    if (options.syncData && ::fsync(temp.fd.get()) != 0) return failed(FileFault::Failed, reason(errno));
-    if (temp.fd.close() != 0) return failed(FileFault::Failed, reason(errno));
+    if (options.syncData && ::fsync(temp.fd.get()) != 0) {
+        const int error = errno;
+        return failed(faultOf(error), reason(error));
+    }
+    if (temp.name.isEmpty()) {
+        // An unnamed file stays open until it gets its name.
+        staged.m_file = temp.fd.release();
+    } else if (temp.fd.close() != 0) {
+        const int error = errno;
+        return failed(faultOf(error), reason(error));
+    }
     if (fault != nullptr) *fault = FileFault::None;
     return staged;
 }
@@ -389,9 +506,34 @@ Result<FileStamp> publishStagedFile(StagedFile& staged, FileFault* fault) {
             return fail(fault, FileFault::Changed, cannotWrite(path, changedText()));
         }
     }
-    if (std::optional<Error> failed =
-            renameWithin(folder, used.m_tempName, used.m_name, used.m_expectAbsent, path, fault)) {
-        return *failed;
+    if (used.m_file >= 0) {
+        // Complete now: the unnamed file gets a name. Where nothing may be
+        // replaced, the target's own name, which fails when it is taken;
+        // else a temporary name that the rename below replaces at once.
+        if (used.m_expectAbsent) {
+            if (const int error = nameUnnamedFile(used.m_file, folder, used.m_name)) {
+                return fail(fault, error == EEXIST ? FileFault::Changed : faultOf(error),
+                            cannotWrite(path, error == EEXIST ? changedText() : reason(error)));
+            }
+            used.m_tempName.clear();
+        } else {
+            int error = EEXIST;
+            for (int attempt = 0; attempt < kTempNameTries && error == EEXIST; ++attempt) {
+                used.m_tempName = tempFileName(used.m_name);
+                error = nameUnnamedFile(used.m_file, folder, used.m_tempName);
+            }
+            if (error != 0) {
+                used.m_tempName.clear();
+                return fail(fault, faultOf(error), cannotWrite(path, reason(error)));
+            }
+        }
+        ::close(std::exchange(used.m_file, -1));
+    }
+    if (!used.m_tempName.isEmpty()) {
+        if (std::optional<Error> failed =
+                renameWithin(folder, used.m_tempName, used.m_name, used.m_expectAbsent, path, fault)) {
+            return *failed;
+        }
     }
     // Renamed: nothing of the temporary name is left to remove.
     used.m_tempName.clear();
@@ -541,6 +683,28 @@ Result<void> removeFile(const QString& path, const std::optional<FileStamp>& exp
         return Error{QStringLiteral("Cannot remove the file %1: %2").arg(path, reason(errno))};
     }
     return {};
+}
+
+int removeStaleTempFiles(const QString& folder) {
+    const FileDescriptor folderFd = openFolder(QFile::encodeName(folder));
+    if (!folderFd.valid()) return 0;
+    // The listing has a descriptor of its own, so that removing goes by the
+    // folder held open and not by its name.
+    DIR* listing = ::fdopendir(::dup(folderFd.get()));
+    if (listing == nullptr) return 0;
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        if (isStaleTempFile(folderFd.get(), entry->d_name) &&
+            ::unlinkat(folderFd.get(), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+void setUnnamedTempFilesAllowed(bool allowed) {
+    unnamedFilesAllowed = allowed;
 }
 
 Result<QByteArray> readWholeFile(const QString& path) {

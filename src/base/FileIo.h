@@ -24,6 +24,11 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Whether two stamps are of one file (perhaps under two names, or changed between them).
+inline bool sameFile(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
 // Owner, group and permission bits (set-user-ID, set-group-ID and sticky bits
 // included) that a written file gets.
 struct FileOwner {
@@ -34,6 +39,12 @@ struct FileOwner {
     friend bool operator==(const FileOwner&, const FileOwner&) = default;
 };
 
+// What a file at `path` gets that this process makes as a copy of another,
+// such as a file of an output folder made from its source: the process's
+// user, the given permission bits (private stays private), and the group a
+// new file there gets (the folder's own when it passes it on, set-group-ID).
+FileOwner processOwnerWithMode(unsigned mode, const QString& path);
+
 // A regular file as it was read: its bytes and what a replace must keep or check.
 struct FileSnapshot {
     QByteArray bytes;
@@ -42,6 +53,11 @@ struct FileSnapshot {
     qint64 linkCount = 1;  // names of the file (hard links)
 };
 
+// Whether a file of an output folder can stay as it is when it holds the right
+// bytes: it has that owner and mode and no other name. A file that someone
+// else made there, or that is shared with another name, is replaced.
+bool holdsOwnCopy(const FileSnapshot& file, const FileOwner& owner);
+
 // Why a file could not be read or written.
 enum class FileFault {
     None,
@@ -49,7 +65,8 @@ enum class FileFault {
     Link,         // the name is a symbolic link
     NotAFile,     // a folder, device, pipe or socket
     Changed,      // written, replaced or removed since it was read
-    Failed,       // the system refused (permissions, no space, input/output error)
+    Denied,       // the system refused for want of permission (a read-only file, folder or disk)
+    Failed,       // the system refused for another reason (no space, input/output error)
 };
 
 // Reads a regular file without following a symbolic link at its name: a name
@@ -100,9 +117,11 @@ using ByteBlocks = std::function<bool(const std::function<bool(QByteArrayView bl
 Result<FileStamp> writeFileAtomically(const QString& path, const ByteBlocks& blocks,
                                       const WriteOptions& options, FileFault* fault = nullptr);
 
-// A file written whole under a temporary name beside its target, waiting for
-// publishStagedFile to give it the target's name. Dropped unpublished, the
-// temporary file is removed.
+// A file written whole beside its target, waiting for publishStagedFile to
+// give it the target's name. Where the file system allows, it has no name
+// until then, so that nothing of it outlives the process; elsewhere it has a
+// temporary name that removeStaleTempFiles knows. Dropped unpublished, the
+// file is removed.
 class StagedFile {
 public:
     StagedFile(StagedFile&& other) noexcept;
@@ -124,8 +143,9 @@ private:
 
     QString m_path;
     QByteArray m_name;      // the target's name in its folder
-    QByteArray m_tempName;  // the temporary file's
+    QByteArray m_tempName;  // the temporary file's; empty while it has no name
     int m_folder = -1;      // the folder both lie in, held open
+    int m_file = -1;        // the file itself, held open while it has no name
     qint64 m_size = 0;
     std::optional<FileStamp> m_expected;
     bool m_expectAbsent = false;
@@ -158,6 +178,17 @@ Result<FileStamp> linkFile(const QString& path, const FileStamp& expected, const
 // first. Does not sync the folder. Returns the stamp of the file at `to`.
 Result<FileStamp> moveFileOver(const QString& from, const FileStamp& fromExpected, const QString& to,
                                const WriteOptions& options, FileFault* fault = nullptr);
+
+// Removes from the folder the temporary files that a stopped job of this
+// program left behind (they may hold the original of a page), and returns how
+// many. Only what this program names its temporary files is looked at, and
+// only regular files with no other name. A job calls it for each folder it
+// works in once it holds that folder (FolderLocks), before anything else.
+int removeStaleTempFiles(const QString& folder);
+
+// For tests: whether temporary files may be unnamed where the file system
+// allows, or always get a temporary name as on file systems that do not.
+void setUnnamedTempFilesAllowed(bool allowed);
 
 // Makes the names written in the folder of this path survive a crash.
 Result<void> syncFolderOf(const QString& path);

@@ -1,5 +1,6 @@
 #include "base/FolderLock.h"
 
+#include "base/FileIo.h"
 #include "base/UserInteraction.h"
 
 #include <QDeadlineTimer>
@@ -91,14 +92,12 @@ Result<FolderLocks> FolderLocks::acquire(const QStringList& paths, UserInteracti
     bool told = false;
     for (auto it = folders.begin(); it != folders.end();) {
         const auto& [fd, folder] = it->second;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            locks.m_fds.push_back(fd);
-            it = folders.erase(it);
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            // A file system without locks: nothing to wait for.
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!held && errno == EINTR) continue;
+        // A file system without locks has nothing to wait for.
+        if (held || errno != EWOULDBLOCK) {
+            // Held now: what a stopped job left behind goes first.
+            (void)removeStaleTempFiles(folder);
             locks.m_fds.push_back(fd);
             it = folders.erase(it);
             continue;

@@ -15,7 +15,8 @@ class UserInteraction;
 // jobs (two command-line runs, or the wizard and a script) never work on the
 // pages of one folder at the same time. The hold is an advisory lock (flock)
 // on each folder itself, so no file is left in the folder, and the system
-// releases it when the process ends, however it ends.
+// releases it when the process ends, however it ends. Once a folder is held,
+// the temporary files that a stopped job left in it are removed first.
 class FolderLocks {
 public:
     FolderLocks() = default;

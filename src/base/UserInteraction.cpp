@@ -20,7 +20,9 @@ QString messageTitle(MessageIcon icon) {
 }  // namespace
 
 Reply UserInteraction::notify(MessageIcon icon, const QString& text, MessageButtons buttons) {
-    return message(icon, messageTitle(icon), text, buttons);
+    // A message that offers a choice is a question, whatever its icon.
+    const QString title = buttons == MessageButtons::Ok ? messageTitle(icon) : QStringLiteral("Question");
+    return message(icon, title, text, buttons);
 }
 
 }  // namespace selvane

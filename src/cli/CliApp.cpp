@@ -1,11 +1,13 @@
 #include "cli/CliApp.h"
 
-#include "base/Version.h"
+#include "base/FolderLock.h"
 #include "base/TextFile.h"
+#include "base/Version.h"
 #include "cli/CliInteraction.h"
 #include "cli/CliPages.h"
 #include "cli/CliSettings.h"
 #include "cli/PasswordSource.h"
+#include "cli/TerminalText.h"
 #include "engine/StrongCrypto.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
@@ -24,6 +26,7 @@
 #include "store/TemplateIni.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -167,7 +170,7 @@ Result<Options> parseArguments(const QStringList& arguments) {
 }
 
 int fail(CliStreams& streams, const QString& text, int code) {
-    streams.err << text.split(QStringLiteral("\r\n")).join(u'\n') << '\n';
+    streams.err << terminalText(text) << '\n';
     streams.err.flush();
     return code;
 }
@@ -185,6 +188,8 @@ QStringList collectPages(const QStringList& arguments, QStringList& refused) {
             list.add(info.absoluteFilePath());
         }
     }
+    noteTerminalNames(arguments);
+    noteTerminalNames(list.paths());
     return list.paths();
 }
 
@@ -201,15 +206,8 @@ const QString kPasswordSources = QStringLiteral(
     "--project FILE.prj.");
 
 void printLines(QTextStream& stream, const QStringList& lines) {
-    for (const QString& line : lines) stream << line << '\n';
+    for (const QString& line : lines) stream << terminalText(line) << '\n';
     stream.flush();
-}
-
-// The users of a user CSV file.
-Result<UserChainList> readUsersFile(const QString& path) {
-    const Result<QByteArray> text = readTextFile(path);
-    if (!text) return Error{QStringLiteral("Cannot read the user list %1: %2").arg(path, text.errorMessage())};
-    return parseUsersCsv(*text);
 }
 
 int runLock(const Options& options, CliStreams streams, const CliContext& context) {
@@ -234,8 +232,15 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     settings.UserChain = loaded->users;
 
     if (!options.users.isEmpty()) {
-        const Result<UserChainList> users = readUsersFile(options.users);
-        if (!users) return fail(streams, users.errorMessage(), kExitUsage);
+        const Result<QByteArray> text = readTextFile(options.users);
+        if (!text) {
+            return fail(streams, QStringLiteral("Cannot read the user list %1: %2").arg(options.users, text.errorMessage()),
+                        kExitUsage);
+        }
+        // A list with rows that cannot be used is refused whole, before
+        // anything is locked.
+        const Result<UserChainList> users = readUsersCsvStrict(*text);
+        if (!users) return fail(streams, QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitPartly);
         settings.SingleMode = false;
         settings.UserChain = *users;
     }
@@ -261,6 +266,8 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
 
     const PageSelection selection = options.pages.isEmpty() ? selectProjectPages(loaded->projectFiles)
                                                             : selectNamedPages(options.pages);
+    noteTerminalNames(options.pages);
+    noteTerminalNames(selection.pages);
     printLines(streams.err, selection.passedOver);
     if (selection.pages.isEmpty()) return fail(streams, QStringLiteral("No pages to lock."), kExitUsage);
 
@@ -284,6 +291,11 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
     QString outputFolder = options.output;
     if (outputFolder.isEmpty() && options.pages.isEmpty() && loaded->target.intoFolder) {
         outputFolder = loaded->target.folder;
+        // A project's relative folder is taken from the project's own folder,
+        // as its pages are.
+        if (QDir::isRelativePath(outputFolder)) {
+            outputFolder = QDir::cleanPath(QFileInfo(options.project).absoluteDir().absoluteFilePath(outputFolder));
+        }
     }
     std::optional<OutputPlan> output;
     if (!outputFolder.isEmpty()) {
@@ -291,6 +303,9 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
             OutputFolderRequest{outputFolder, sourceFolders, selection.pages, options.pagesOnly});
         if (!plan) return fail(streams, plan.errorMessage(), kExitUsage);
         output = std::move(plan).value();
+        noteTerminalNames(output->pageTargets);
+        noteTerminalNames(output->skippedLinks);
+        for (const FileCopy& copy : std::as_const(output->copies)) noteTerminalNames({copy.source, copy.target});
     }
 
     const QStringList aspPages = StrongJobAspPages(LockJobRequest{settings, selection.pages, {}});
@@ -363,16 +378,16 @@ int runVerify(const Options& options, CliStreams streams, const CliContext& cont
     int failed = 0;
     QStringList refused;
     const QStringList pages = collectPages(options.pages, refused);
-    for (const QString& line : std::as_const(refused)) streams.err << line << '\n';
+    for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
     failed += static_cast<int>(refused.size());
     for (const QString& page : pages) {
         const VerifyOutcome outcome = VerifyLockedPage(page, password->value(), user);
         if (outcome.opened()) {
-            if (!options.quiet) streams.out << "opens: " << page << '\n';
+            if (!options.quiet) streams.out << "opens: " << terminalName(page) << '\n';
             continue;
         }
         ++failed;
-        streams.err << "does not open: " << page << ": " << outcome.reason << '\n';
+        streams.err << "does not open: " << terminalName(page) << ": " << terminalText(outcome.reason) << '\n';
     }
     if (pages.isEmpty()) {
         streams.err << "No page found.\n";
@@ -395,6 +410,7 @@ int runUnlock(const Options& options, CliStreams streams, const CliContext& cont
             loadCliSettings({options.project, {}, {}}, context.installFolder, {}, false);
         if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
         pages = loaded->projectFiles;
+        noteTerminalNames(pages);
     }
     reportRefused(refused, ui);
     if (pages.isEmpty()) return fail(streams, QStringLiteral("No pages to un-lock."), kExitUsage);
@@ -413,17 +429,24 @@ int runRecover(const Options& options, CliStreams streams, const CliContext& con
                     kExitUsage);
     }
     const QByteArray* password = &read->value();
+    noteTerminalNames(options.pages);
+    // Held like the pages of any job, which also clears what a stopped job
+    // left in their folders.
+    CliInteraction ui(streams, IfLocked::Skip);
+    ui.setQuiet(options.quiet);
+    const Result<FolderLocks> folders = FolderLocks::acquire(options.pages, ui);
+    if (!folders) return fail(streams, folders.errorMessage(), kExitUsage);
     int done = 0;
     for (const QString& page : options.pages) {
         const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
         if (recovered) {
-            streams.out << page << '\n';
+            if (!options.quiet) streams.out << terminalName(page) << '\n';
             ++done;
         } else {
-            streams.err << recovered.errorMessage() << '\n';
+            streams.err << terminalText(recovered.errorMessage()) << '\n';
         }
     }
-    streams.out << done << " file(s) have been recovered.\n";
+    if (!options.quiet) streams.out << done << " file(s) have been recovered.\n";
     streams.out.flush();
     streams.err.flush();
     return done == options.pages.size() ? kExitDone : kExitPartly;
@@ -448,9 +471,10 @@ QString usageText() {
         "copy). The .PreLock files hold the originals: never upload them. With\n"
         "--output DIR the sources are only read and DIR receives the locked site.\n"
         "\n"
-        "Pages come from the arguments (a folder brings its .htm, .html, .php, .asp and\n"
-        ".aspx pages and those of its sub-folders), else from the project's file list,\n"
-        "whose relative paths are taken from the project's folder. Only pages are\n"
+        "Pages come from the arguments (a folder brings its .htm, .html, .shtm, .shtml,\n"
+        ".php, .asp and .aspx pages and those of its sub-folders), else from the\n"
+        "project's file list, whose relative paths are taken from the project's\n"
+        "folder. Only pages are\n"
         "locked (.htm, .html, .shtm, .shtml, .php, .asp, .aspx): a backup copy (.PreLock)\n"
         "or any other file is named on standard error and passed over. A folder never\n"
         "brings pages from outside it: a link to a page inside the folder brings the\n"
@@ -487,8 +511,15 @@ QString usageText() {
         "                        --options, the password is asked twice on the terminal\n"
         "                        (without echo). Passwords are never taken from the\n"
         "                        command line, where other users could see them.\n"
-        "  --users FILE.csv      Lock for a list of users: one \"user\",\"password\" line\n"
-        "                        each, as the wizard saves them.\n"
+        "  --users FILE.csv      Lock for a list of users, a CSV file (RFC 4180): one\n"
+        "                        user a row, with the columns user, password, and\n"
+        "                        optionally email, full name, notes, as the wizard\n"
+        "                        saves them. A first row of column names (user or\n"
+        "                        name, password, ...) gives their order instead.\n"
+        "                        Fields with commas, quotes or line breaks are put\n"
+        "                        in double quotes, a quote in them doubled (\"\").\n"
+        "                        A row without a name or password, or a name given\n"
+        "                        twice, stops the job before anything is locked.\n"
         "  --output DIR          Lock into DIR: the sources are not written, DIR gets the\n"
         "                        locked pages at the same relative paths and every other\n"
         "                        file of the source folders (.PreLock files, links and\n"
@@ -531,11 +562,17 @@ QString usageText() {
         "                        verify checks that each locked page opens with the\n"
         "                        password, as a browser or the server guard would.\n"
         "\n"
-        "recover writes the original bytes of pages locked with strong encryption back\n"
-        "over them, from the page alone and a password (taken as verify takes it) and,\n"
-        "for pages of users, the user name: no backup copy is needed. Pages locked in\n"
-        "the compatible mode cannot be recovered this way; un-lock them from their\n"
-        "backups.\n"
+        "Options of recover:\n"
+        "  --password-file FILE  The password: the first line of FILE.\n"
+        "  --password-env VAR    The password: the value of the variable VAR.\n"
+        "                        Without both, it is asked on the terminal.\n"
+        "  --user NAME           The user, for pages locked for a list of users.\n"
+        "  --quiet               Errors only.\n"
+        "                        recover writes the original bytes of pages locked\n"
+        "                        with strong encryption back over them, from the page\n"
+        "                        alone and the password: no backup copy is needed.\n"
+        "                        Pages locked in the compatible mode cannot be\n"
+        "                        recovered this way; un-lock them from their backups.\n"
         "\n"
         "Output: one line per page done, then the count; on a terminal, a progress line\n"
         "on standard error while a job runs. Errors go to standard error, with a line\n"
@@ -566,7 +603,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         return kExitDone;
     }
     if (command != u"lock" && command != u"unlock" && command != u"verify" && command != u"recover") {
-        streams.err << "Unknown command: " << command << "\n\n" << usageText();
+        streams.err << "Unknown command: " << terminalName(command) << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
     }
@@ -577,7 +614,7 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
     }
     const Result<Options> options = parseArguments(arguments);
     if (!options) {
-        streams.err << options.errorMessage() << "\n\n" << usageText();
+        streams.err << terminalText(options.errorMessage()) << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
     }

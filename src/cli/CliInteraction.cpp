@@ -1,24 +1,8 @@
 #include "cli/CliInteraction.h"
 
+#include "cli/TerminalText.h"
+
 namespace selvane::cli {
-
-namespace {
-
-// Message texts keep the dialogs' CR LF breaks; a terminal wants plain ones.
-QString terminalText(QString text) {
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-// A file name as the progress line shows it: control characters, which would
-// move the cursor or change the terminal, are shown as "?".
-QString printableName(QString name) {
-    for (QChar& c : name) {
-        if (c.category() == QChar::Other_Control) c = u'?';
-    }
-    return name;
-}
-
-}  // namespace
 
 CliInteraction::CliInteraction(CliStreams streams, IfLocked ifLocked)
     : m_streams(streams), m_ifLocked(ifLocked) {}
@@ -63,7 +47,7 @@ IfLocked CliInteraction::askOnTerminal(const QString& pagePath) {
     clearProgressLine();
     while (true) {
         m_streams.err << "This file has been locked before:\n"
-                      << pagePath << "\n"
+                      << terminalName(pagePath) << "\n"
                       << "  r  Restore from backup file and re-lock again\n"
                       << "  s  Skip this file\n"
                       << "  R  Restore and re-lock all locked files\n"
@@ -96,7 +80,7 @@ void CliInteraction::pageDone(const QString& pagePath) {
     m_done.insert(pagePath);
     if (m_quiet) return;
     clearProgressLine();
-    m_streams.out << pagePath << '\n';
+    m_streams.out << terminalName(pagePath) << '\n';
     m_streams.out.flush();
 }
 
@@ -108,7 +92,7 @@ void CliInteraction::progressPage(int index, const QString& pagePath) {
     if (!m_progressLine || m_quiet) return;
     const qsizetype slash = pagePath.lastIndexOf(u'/');
     m_streams.err << "\r\x1b[K" << "Page " << index + 1 << " of " << m_progressTotal << ": "
-                  << printableName(pagePath.mid(slash + 1));
+                  << terminalName(pagePath.mid(slash + 1));
     m_streams.err.flush();
     m_progressShown = true;
 }

@@ -37,7 +37,7 @@ QString completionFor(const HelpOption& option) {
     if (value == u"NAME") return QStringLiteral("COMPREPLY=()");
     const qsizetype dot = value.lastIndexOf(u'.');
     if (dot > 0) {
-        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.%1' -- \"$cur\"); $(compgen -d -- \"$cur\"))")
+        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.%1' -- \"$cur\") $(compgen -d -- \"$cur\"))")
             .arg(value.mid(dot + 1));
     }
     return QStringLiteral("COMPREPLY=($(compgen -f -- \"$cur\"))");

@@ -9,6 +9,8 @@ namespace selvane::cli {
 
 namespace {
 
+constexpr qint64 kPasswordFileLimit = 64 * 1024;
+
 QByteArray firstLine(QByteArray text) {
     const qsizetype end = text.indexOf('\n');
     if (end >= 0) text.truncate(end);
@@ -24,7 +26,16 @@ Result<QByteArray> readPasswordFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return Error{QStringLiteral("Cannot read the password file %1: %2").arg(path, file.errorString())};
     }
-    const Result<QByteArray> text = textFileContent(file.read(64 * 1024), path);
+    // One byte more than the limit tells a longer file, which is refused
+    // rather than cut at a place that may lie inside its first line.
+    const QByteArray bytes = file.read(kPasswordFileLimit + 1);
+    if (bytes.size() > kPasswordFileLimit) {
+        return Error{QStringLiteral("The password file %1 is longer than %2 KB; it should hold the password on "
+                                    "its first line. Nothing was done.")
+                         .arg(path)
+                         .arg(kPasswordFileLimit / 1024)};
+    }
+    const Result<QByteArray> text = textFileContent(bytes, path);
     if (!text) return text.error();
     QByteArray line = firstLine(*text);
     if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);

@@ -26,7 +26,7 @@ BackupPair BackupPairFor(const QString& chosenPath) {
 
 QString BackupNotFoundText(const QString& backupPath) {
     return QStringLiteral("Backup file ") + backupPath +
-           QStringLiteral(" not found. \r\n\r\nCan not restore the file.");
+           QStringLiteral(" not found. \r\n\r\nCannot restore the file.");
 }
 
 QString RestoreErrorText(const QString& pagePath, const QString& reason) {

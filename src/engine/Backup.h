@@ -32,7 +32,7 @@ struct BackupPair {
 };
 BackupPair BackupPairFor(const QString& chosenPath);
 
-// "Backup file <backup> not found. \r\n\r\nCan not restore the file."
+// "Backup file <backup> not found. \r\n\r\nCannot restore the file."
 QString BackupNotFoundText(const QString& backupPath);
 // "Error when restore file: <page>", with the reason on a line of its own.
 QString RestoreErrorText(const QString& pagePath, const QString& reason = {});

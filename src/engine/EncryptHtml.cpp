@@ -192,8 +192,8 @@ QByteArray referencesForHighBytes(const QByteArray& text) {
 
 QString cantLockMessage(const QString& pagePath) {
     return QStringLiteral("Can't lock file ") + pagePath +
-           QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it does not "
-                          "have a read-only attribute.");
+           QStringLiteral(". \r\n\r\nThe file or its folder is read-only: please check "
+                          "their permissions.");
 }
 
 void reportNotLocked(UserInteraction& interaction, const QString& pagePath, const QString& reason) {
@@ -588,6 +588,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // An output page that holds these bytes already stays as it is, so a
     // second run changes only the pages whose text changed.
     if (intoOutput && !contentFile && target &&
+        holdsOwnCopy(*target, processOwnerWithMode(lockSource.source.owner.mode, targetPath)) &&
         (lockedText ? lockedText->equals(target->bytes) : target->bytes == lockedPage)) {
         return true;
     }
@@ -595,6 +596,9 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     LockedPagePlan plan;
     plan.pagePath = targetPath;
     plan.page = target;
+    // An output page is this job's own file with its source's mode, whoever
+    // made the file it replaces.
+    if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode, targetPath);
     if (lockedText) {
         // Made block by block as it is written; a window stays responsive.
         plan.lockedPageBlocks = [&lockedText, &interaction](const std::function<bool(QByteArrayView)>& write) {
@@ -636,9 +640,11 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         if (failure) {
             if (failure->pageChanged) {
                 reportNotLocked(interaction, pagePath, failure->reason);
-            } else {
+            } else if (failure->denied) {
                 interaction.notify(MessageIcon::Error, cantLockMessage(targetPath) + QStringLiteral("\r\n\r\n") +
                                                            failure->reason);
+            } else {
+                reportNotLocked(interaction, targetPath, failure->reason);
             }
             return;
         }

@@ -94,6 +94,9 @@ inline constexpr int kEncryptionCompatible = 0;
 inline constexpr int kEncryptionStrong = 1;
 inline constexpr int kStrongIterationsDefault = 600000;
 inline constexpr int kStrongIterationsMinimum = 100000;
+// More would make every login take minutes; a page that asks for more is
+// damaged or hostile, and readers refuse it at once.
+inline constexpr int kStrongIterationsMaximum = 10000000;
 inline constexpr int kStrongSaltSize = 16;
 inline constexpr int kPhpSiteIdSize = 24;
 inline constexpr int kPhpSecretSize = 32;

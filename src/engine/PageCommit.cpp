@@ -14,14 +14,11 @@ namespace {
 constexpr int kBatchPages = 64;
 constexpr qint64 kBatchBytes = 64 * 1024 * 1024;
 
-bool sameFile(const FileStamp& a, const FileStamp& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
 
 // Why writing the page failed: another program changed it, or the system refused.
 CommitFailure pageFailure(FileFault fault, const QString& reason) {
     if (fault == FileFault::Changed) return CommitFailure{CommitFailure::Step::Page, ChangedWhileLockingText(), true};
-    return CommitFailure{CommitFailure::Step::Page, reason};
+    return CommitFailure{CommitFailure::Step::Page, reason, false, fault == FileFault::Denied};
 }
 
 }  // namespace
@@ -122,8 +119,8 @@ bool PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
 
     // Written files get the page's owner, group and mode: a backup or content
     // file is never readable by more people than the page itself.
-    std::optional<FileOwner> owner;
-    if (plan.page) owner = plan.page->owner;
+    std::optional<FileOwner> owner = plan.owner;
+    if (!owner && plan.page) owner = plan.page->owner;
     WriteOptions options;
     options.owner = owner;
     options.syncFolder = false;
@@ -165,18 +162,26 @@ bool PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
             // would leave it behind.
             WriteOptions copy = options;
             copy.syncData = true;
-            Result<StagedFile> staged = stageFile(plan.backupPath, *plan.backup, copy);
-            if (!staged) return endNow(CommitFailure{CommitFailure::Step::Backup, staged.errorMessage()});
-            const Result<FileStamp> written = publishStagedFile(staged.value());
-            if (!written) return endNow(CommitFailure{CommitFailure::Step::Backup, written.errorMessage()});
+            FileFault fault = FileFault::None;
+            Result<StagedFile> staged = stageFile(plan.backupPath, *plan.backup, copy, &fault);
+            const auto backupFailure = [&fault](const QString& reason) {
+                return CommitFailure{CommitFailure::Step::Backup, reason, false, fault == FileFault::Denied};
+            };
+            if (!staged) return endNow(backupFailure(staged.errorMessage()));
+            const Result<FileStamp> written = publishStagedFile(staged.value(), &fault);
+            if (!written) return endNow(backupFailure(written.errorMessage()));
             entry.backupWritten = *written;
         }
     }
     if (plan.contentFile) {
         entry.contentPath = plan.contentFilePath;
         entry.contentExisted = currentStamp(plan.contentFilePath).has_value();
-        Result<StagedFile> staged = stageFile(plan.contentFilePath, *plan.contentFile, options);
-        if (!staged) return endNow(CommitFailure{CommitFailure::Step::ContentFile, staged.errorMessage()});
+        FileFault fault = FileFault::None;
+        Result<StagedFile> staged = stageFile(plan.contentFilePath, *plan.contentFile, options, &fault);
+        if (!staged) {
+            return endNow(CommitFailure{CommitFailure::Step::ContentFile, staged.errorMessage(), false,
+                                        fault == FileFault::Denied});
+        }
         m_bytes += staged->size();
         entry.content = std::move(staged).value();
     }

@@ -35,6 +35,10 @@ struct LockedPagePlan {
     // may become the backup (a second name), with no copy written.
     bool backupIsPage = false;
     QString backupPath;
+    // The owner, group and mode of every file written; without it, those of
+    // the page as read. A page locked into an output folder takes its
+    // source's mode and belongs to whoever runs the job.
+    std::optional<FileOwner> owner;
     // The separate content file of a stand-alone login.
     std::optional<QByteArray> contentFile;
     QString contentFilePath;
@@ -47,6 +51,8 @@ struct CommitFailure {
     // The page was changed, replaced or removed by someone else since it was
     // read; nothing has been written.
     bool pageChanged = false;
+    // The system refused for want of permission: a read-only file or folder.
+    bool denied = false;
 };
 
 // Writes the plan. On failure nothing of the plan stays on disk: the page is

@@ -27,9 +27,6 @@ namespace {
 constexpr char kDataElementStart[] = "<script type=\"application/json\" id=\"qvstrong\">";
 constexpr char kDataElementEnd[] = "</script>";
 constexpr char kKdfName[] = "PBKDF2-HMAC-SHA256";
-// A page that asks for more work than this is damaged or hostile; a reader
-// refuses it rather than run for hours.
-constexpr int kStrongIterationsReadLimit = 100'000'000;
 
 struct Credential {
     QByteArray password;
@@ -303,10 +300,13 @@ Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const 
     const std::optional<QByteArray> nonce = fromBase64(data.value(QStringLiteral("nonce")), kGcmIvSize);
     const std::optional<QByteArray> content = fromBase64(data.value(QStringLiteral("content")));
     const QJsonValue keys = data.value(QStringLiteral("keys"));
-    if (iterations < 1 || iterations > kStrongIterationsReadLimit || !salt || salt->isEmpty() || !nonce ||
-        !content || !keys.isArray()) {
-        return damaged;
+    if (iterations > kStrongIterationsMaximum) {
+        return Error{QStringLiteral("The page asks for %1 key iterations, more than the %2 a page may ask for: "
+                                    "it is damaged or hostile and has not been opened.")
+                         .arg(iterations)
+                         .arg(kStrongIterationsMaximum)};
     }
+    if (iterations < 1 || !salt || salt->isEmpty() || !nonce || !content || !keys.isArray()) return damaged;
     const bool users = data.value(QStringLiteral("users")).toBool();
     if (users && user.isEmpty()) return Error{QStringLiteral("The page opens for users: give a user name.")};
 

@@ -16,6 +16,7 @@
 #include "server/ProtectPhp.h"
 #include "store/IniFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <optional>
@@ -123,6 +124,12 @@ PageProtector protectorFor(const QString& pagePath) {
     return PageProtector::Html;
 }
 
+QString CancelledJobNote(int notReached, const QString& state) {
+    return QStringLiteral("The job was cancelled: %1 page(s) have not been done and are still %2.")
+        .arg(notReached)
+        .arg(state);
+}
+
 QString BackupUploadWarning() {
     return QStringLiteral(
         "Note: the .PreLock files beside the pages hold their originals; do not upload them "
@@ -151,9 +158,16 @@ void copyOtherFiles(const OutputPlan& plan, LockJobResult& result, UserInteracti
             ++result.unchanged;
         }
     }
+    // Links are left out on purpose, and named. Any other file left out
+    // makes the job count as not whole: the output folder lacks a file of the
+    // site.
     for (const QString& link : plan.skippedLinks) {
         ui.notify(MessageIcon::Warning,
                   QStringLiteral("Not copied, since it is a link: %1").arg(link));
+    }
+    for (const QString& file : plan.leftOut) {
+        ++result.copyFailures;
+        ui.notify(MessageIcon::Warning, QStringLiteral("Not copied: %1").arg(file));
     }
 }
 
@@ -164,7 +178,19 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     if (!guard.acquired()) {
         return Error{QStringLiteral("A job is running already.")};
     }
-    const Result<FolderLocks> folders = FolderLocks::acquire(request.files, ui);
+    // An output folder is held like the sources, for the whole job: two jobs
+    // writing into one folder would mix two sites.
+    QStringList held = request.files;
+    if (request.output) {
+        const OutputPlan& output = *request.output;
+        if (!QDir().mkpath(output.outputFolder)) {
+            return Error{QStringLiteral("Cannot create the output folder %1.").arg(output.outputFolder)};
+        }
+        held.append(output.outputFolder + QStringLiteral("/."));
+        held.append(output.pageTargets);
+        for (const FileCopy& copy : output.copies) held.append(copy.target);
+    }
+    const Result<FolderLocks> folders = FolderLocks::acquire(held, ui);
     if (!folders) return folders.error();
 
     if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
@@ -242,6 +268,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     for (int i = 0; i < total; ++i) {
         if (ui.stopRequested()) {
             result.cancelled = true;
+            result.notReached = total - i;
             break;
         }
         const QString& path = request.files[i];
@@ -319,7 +346,10 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 countLocked(true);  // nothing to write: an output page that holds these bytes already
             }
         } else if (job.cancelled) {
+            // Cancelled at the question about a page locked before: that page
+            // stays locked, the ones after it are not come to.
             result.cancelled = true;
+            result.notReached = total - i - 1;
             break;
         }
         if (batch.full()) batch.commit();
@@ -329,11 +359,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     if (request.output && !result.cancelled) copyOtherFiles(*request.output, result, ui);
     ui.progressEnd();
     QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
+    if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("unprotected"));
     if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
-        closing = QStringLiteral("%1 other file(s) copied, %2 unchanged.\r\n")
-                      .arg(result.copied)
-                      .arg(result.unchanged) +
-                  closing;
+        QString copies = QStringLiteral("%1 other file(s) copied, %2 unchanged").arg(result.copied).arg(result.unchanged);
+        if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
+        closing = copies + QStringLiteral(".\r\n") + closing;
     }
     if (!result.compatibleGuardPages.isEmpty()) {
         closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");

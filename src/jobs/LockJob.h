@@ -36,6 +36,8 @@ struct LockJobResult {
     int count = 0;
     // The user cancelled the "locked before" question or asked the job to stop.
     bool cancelled = false;
+    // Cancelled: the pages the job did not come to, still as they were.
+    int notReached = 0;
     QByteArray masterPassword;  // multi-user jobs only
     // Strong mode: the site's salt when the job had to draw it; the caller keeps
     // it with the settings so that later jobs use the same one.
@@ -55,6 +57,10 @@ struct LockJobResult {
 
 // How the output of a strong job names an ASP page.
 inline constexpr char kCompatibleAspNote[] = "compatible guard (ASP)";
+
+// The line under the count of a cancelled job: how many pages it did not come
+// to, which are still "unprotected" (lock) or "locked" (un-lock).
+QString CancelledJobNote(int notReached, const QString& state);
 
 // Said once at the end of a job that left backups beside the pages.
 QString BackupUploadWarning();
@@ -82,7 +88,8 @@ PageProtector protectorFor(const QString& pagePath);
 
 // Protects every page of the list with the protector its extension asks for,
 // reports progress, and ends with "N file(s) have been protected." (followed,
-// when backups were written, by the warning that they must not be uploaded).
+// when cancelled, by how many pages are still unprotected, and when backups were
+// written, by the warning that they must not be uploaded).
 // Into an output folder, the other files are copied after the pages and each
 // page that was not locked stays out of the folder. Stops between two pages
 // when the user asks it to. Fails only when another job is running. Runs on any

@@ -1,13 +1,16 @@
 #include "jobs/OutputFolder.h"
 
-#include "base/FileCompare.h"
 #include "base/FileIo.h"
+#include "base/FolderNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace selvane {
 
@@ -61,19 +64,35 @@ QStringList outermostFolders(QStringList folders) {
     return outermost;
 }
 
-void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan& plan,
-                   const QDir& base) {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        const QString path = absoluteClean(entry.filePath());
-        if (entry.isSymLink()) {
+void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan& plan, const QDir& base) {
+    // Listed by the system's own names: a name that text cannot carry is
+    // named in the plan rather than lost.
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const std::optional<QList<QByteArray>> names = listFolderNames(nativeFolder);
+    if (!names) {
+        plan.leftOut.append(QStringLiteral("%1: the folder cannot be read").arg(folder));
+        return;
+    }
+    for (const QByteArray& raw : *names) {
+        const QString name = QFile::decodeName(raw);
+        if (!isFaithfulName(raw)) {
+            plan.leftOut.append(QStringLiteral("%1/%2: the name is not valid UTF-8; please rename it")
+                                    .arg(folder, readableName(raw)));
+            continue;
+        }
+        const QString path = absoluteClean(folder + QLatin1Char('/') + name);
+        struct stat status {};
+        const QByteArray nativePath = nativeFolder + '/' + raw;
+        if (::lstat(nativePath.constData(), &status) != 0) {
+            plan.leftOut.append(QStringLiteral("%1: it cannot be read").arg(path));
+        } else if (S_ISLNK(status.st_mode)) {
             plan.skippedLinks.append(path);
-        } else if (entry.isDir()) {
-            if (!kHistoryFolders.contains(entry.fileName())) collectCopies(path, pages, plan, base);
-        } else if (entry.isFile() && !IsBackupName(entry.fileName()) && !pages.contains(path)) {
-            plan.copies.append(
-                FileCopy{path, plan.outputFolder + QLatin1Char('/') + base.relativeFilePath(path)});
+        } else if (S_ISDIR(status.st_mode)) {
+            if (!kHistoryFolders.contains(name)) collectCopies(path, pages, plan, base);
+        } else if (!S_ISREG(status.st_mode)) {
+            plan.leftOut.append(QStringLiteral("%1: it is not a regular file").arg(path));
+        } else if (!IsBackupName(name) && !pages.contains(path)) {
+            plan.copies.append(FileCopy{path, plan.outputFolder + QLatin1Char('/') + base.relativeFilePath(path)});
         }
     }
 }
@@ -173,16 +192,30 @@ Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target
 }
 
 Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy) {
-    const Result<QByteArray> bytes = readWholeFile(copy.source);
-    if (!bytes) return bytes.error();
-    if (fileHoldsBytes(copy.target, *bytes)) return CopyOutcome::Unchanged;
+    // The source is read as it is, never through a link, and its copy keeps
+    // its mode: a private file of the site stays private in the output.
+    FileFault fault = FileFault::None;
+    const Result<FileSnapshot> source = readFileSnapshot(copy.source, &fault);
+    if (!source) return source.error();
     if (const Result<void> folder = MakeTargetFolder(outputFolder, copy.target); !folder) {
         return folder.error();
     }
-    if (QFileInfo(copy.target).isSymLink()) {
+    const FileOwner owner = processOwnerWithMode(source->owner.mode, copy.target);
+
+    FileFault targetFault = FileFault::None;
+    const Result<FileSnapshot> existing = readFileSnapshot(copy.target, &targetFault);
+    if (existing && existing->bytes == source->bytes && holdsOwnCopy(*existing, owner)) {
+        return CopyOutcome::Unchanged;
+    }
+    if (targetFault == FileFault::Link) {
         return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(copy.target)};
     }
-    if (const Result<void> written = writeFileAtomically(copy.target, *bytes); !written) {
+    // A file that is there already, whoever made it, is replaced by a new
+    // file of this job's (a rename), never written into.
+    WriteOptions options;
+    options.owner = owner;
+    if (existing) options.expected = existing->stamp;
+    if (const Result<FileStamp> written = writeFileAtomically(copy.target, source->bytes, options); !written) {
         return written.error();
     }
     return CopyOutcome::Copied;

@@ -39,6 +39,11 @@ struct OutputPlan {
     // Links met in the source folders: never followed, never copied, since
     // they could bring files from outside the site into it.
     QStringList skippedLinks;
+    // Other files of the source folders that cannot go into the output
+    // folder, each with the reason: names that are not valid UTF-8, pipes,
+    // devices. Backup copies and version-control folders are left out on
+    // purpose and not listed.
+    QStringList leftOut;
 };
 
 // The folder the relative paths start from: the deepest folder that holds

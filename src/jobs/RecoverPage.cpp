@@ -29,8 +29,12 @@ QString contentFileOf(const QByteArray& decrypted) {
 }  // namespace
 
 Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& password, const QByteArray& user) {
-    const Result<QByteArray> locked = readWholeFile(pagePath);
-    if (!locked) return locked.error();
+    // Only regular files are opened, never through a link: a pipe named as a
+    // page would keep the job waiting for ever.
+    FileFault fault = FileFault::None;
+    const Result<FileSnapshot> page = readFileSnapshot(pagePath, &fault);
+    if (!page) return page.error();
+    const QByteArray* locked = &page->bytes;
     if (!IsStrongPage(*locked)) {
         return Error{pagePath + QStringLiteral(" is not locked with strong encryption: it can only be "
                                                "un-locked from its backup copy.")};
@@ -38,15 +42,23 @@ Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& passwo
     const Result<StrongPageContent> content = DecryptStrongPage(*locked, password, user);
     if (!content) return Error{pagePath + QStringLiteral(": ") + content.errorMessage()};
 
+    // The page is replaced only while it is the file that was read.
+    WriteOptions options;
+    options.expected = page->stamp;
+    const auto writePage = [&](const QByteArray& bytes) -> Result<void> {
+        const Result<FileStamp> written = writeFileAtomically(pagePath, bytes, options);
+        if (!written) return written.error();
+        return {};
+    };
     const QString contentName = contentFileOf(content->bytes);
-    if (contentName.isEmpty()) return writeFileAtomically(pagePath, content->bytes);
+    if (contentName.isEmpty()) return writePage(content->bytes);
 
     const QString contentPath = QFileInfo(pagePath).absolutePath() + QLatin1Char('/') + contentName;
-    const Result<QByteArray> contentLocked = readWholeFile(contentPath);
+    const Result<FileSnapshot> contentLocked = readFileSnapshot(contentPath);
     if (!contentLocked) return contentLocked.error();
-    const Result<StrongPageContent> original = DecryptStrongPage(*contentLocked, password, user);
+    const Result<StrongPageContent> original = DecryptStrongPage(contentLocked->bytes, password, user);
     if (!original) return Error{contentPath + QStringLiteral(": ") + original.errorMessage()};
-    const Result<void> written = writeFileAtomically(pagePath, original->bytes);
+    const Result<void> written = writePage(original->bytes);
     if (!written) return written;
     if (!QFile::remove(contentPath)) {
         return Error{QStringLiteral("The page was recovered, but its content file could not be removed: ") +

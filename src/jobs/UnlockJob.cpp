@@ -8,6 +8,7 @@
 #include "engine/PageDecoding.h"
 #include "engine/StandaloneLogin.h"
 #include "jobs/JobGuard.h"
+#include "jobs/LockJob.h"
 #include "server/ProtectPhp.h"
 
 #include <QFile>
@@ -78,6 +79,19 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
 
     FileFault fault = FileFault::None;
     const Result<FileSnapshot> page = readFileSnapshot(pagePath, &fault);
+    // A backup with other names is another file's name as well: copied or
+    // moved over the page, that file's text (perhaps nobody's to read) would
+    // be served as the page. A lock stopped before the page was replaced
+    // leaves the page itself as the one other name; that case goes on below.
+    const bool otherNameIsPage = fault == FileFault::None && backup->linkCount == 2 &&
+                                 sameFile(page->stamp, backup->stamp);
+    if (backup->linkCount > 1 && !otherNameIsPage) {
+        return Error{RestoreErrorText(pagePath, QStringLiteral("The backup file %1 has %2 names (hard links), so it "
+                                                               "is not put back: it may be another file. Both "
+                                                               "files have been kept.")
+                                                    .arg(backupPath)
+                                                    .arg(backup->linkCount))};
+    }
     WriteOptions options;
     switch (fault) {
         case FileFault::None:
@@ -108,14 +122,11 @@ Result<void> unlockPage(const QString& pagePath, const QString& backupPath, Fold
 
     // The backup itself becomes the page again: one rename, which a crash
     // either did or did not do, and the backup's bytes are on disk since the
-    // page was locked. A backup with other names, or one the system will not
-    // move, is copied instead.
+    // page was locked. A backup the system will not move is copied instead.
     FileFault moveFault = FileFault::None;
-    if (backup->linkCount == 1) {
-        const Result<FileStamp> moved = moveFileOver(backupPath, backup->stamp, pagePath, options, &moveFault);
-        if (!moved && moveFault == FileFault::Changed) return changedWhileRestoring(pagePath);
-    }
-    if (moveFault != FileFault::None || backup->linkCount != 1) {
+    const Result<FileStamp> moved = moveFileOver(backupPath, backup->stamp, pagePath, options, &moveFault);
+    if (!moved && moveFault == FileFault::Changed) return changedWhileRestoring(pagePath);
+    if (moveFault != FileFault::None) {
         backup = ReadBackup(pair);
         if (!backup) return backup.error();
         // The backup goes only once the restored page is safely on disk.
@@ -167,6 +178,7 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     for (int i = 0; i < total; ++i) {
         if (ui.stopRequested()) {
             result.cancelled = true;
+            result.notReached = total - i;
             break;
         }
         const QString& path = pages[i];
@@ -185,13 +197,15 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
         if (reply.doNotPopupAgain) showErrors = false;
         if (reply.cancelRestore) {
             result.cancelled = true;
+            result.notReached = total - i - 1;
             break;
         }
     }
     listings.syncFolders();
     ui.progressEnd();
-    ui.notify(MessageIcon::Information,
-              QString::number(result.count) + QStringLiteral(" file(s) have been restored."));
+    QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been restored.");
+    if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("locked"));
+    ui.notify(MessageIcon::Information, closing);
     return result;
 }
 
@@ -223,25 +237,28 @@ bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui) {
     FolderListings listings;
     const auto total = static_cast<int>(rows.size());
     ui.progressBegin(0, total);
-    for (int i = 0; i < total; ++i) {
-        if (ui.stopRequested()) {
-            // Stopped by the user: the rows still to do stay, the others go.
-            rows.remove(0, i);
-            ui.progressEnd();
-            return false;
+    // Stopped, the rows before `done` are restored and leave the list; a failure
+    // keeps every row.
+    const auto finish = [&rows, &ui, total](int done, const QString& problem) {
+        ui.progressEnd();
+        if (problem.isEmpty()) rows.remove(0, done);
+        if (!problem.isEmpty()) ui.notify(MessageIcon::Error, problem);
+        QString closing = QString::number(done) + QStringLiteral(" file(s) have been restored.");
+        const bool whole = done == total;
+        if (!whole && problem.isEmpty()) {
+            closing += QStringLiteral("\r\n") + CancelledJobNote(total - done, QStringLiteral("locked"));
         }
+        ui.notify(MessageIcon::Information, closing);
+        return whole;
+    };
+    for (int i = 0; i < total; ++i) {
+        if (ui.stopRequested()) return finish(i, {});
         const QString page = rows[i].fullPath();
         ui.progressPage(i, page);
         const Result<void> restored = unlockPage(page, BackupPathOf(page), &listings);
-        if (!restored) {
-            ui.progressEnd();
-            ui.notify(MessageIcon::Error, restored.errorMessage());
-            return false;
-        }
+        if (!restored) return finish(i, restored.errorMessage());
     }
-    ui.progressEnd();
-    rows.clear();
-    return true;
+    return finish(total, {});
 }
 
 }  // namespace selvane

@@ -26,14 +26,15 @@ struct UnlockJobResult {
     LockedFileRows rows;  // the pages restored, in order
     int count = 0;
     bool cancelled = false;  // "Cancel Restore" at an error, or the user asked to stop
+    int notReached = 0;      // cancelled: the pages not come to, still locked
     int failures = 0;
 };
 
 // The un-lock job over the file list: a path ending in ".PreLock" (any case)
 // names the backup of the page without that suffix. Errors go to the restore
 // error dialog until the user asks not to see them again; "Cancel Restore" ends
-// the job. Ends with "N file(s) have been restored.". Fails only when another
-// job is running.
+// the job. Ends with "N file(s) have been restored." and, when cancelled, how
+// many pages are still locked. Fails only when another job is running.
 Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& ui);
 
 // "Un-lock selected file": restores the row's page and removes the row; on
@@ -41,9 +42,11 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
 bool UnlockSelectedRow(LockedFileRows& rows, int selectedRow, UserInteraction& ui);
 
 // "Un-lock all files": restores the rows first to last; the first failure is
-// shown and ends the action with every row kept; when all succeed the rows are
-// cleared. Asked to stop, it ends before the next row and keeps only the rows
-// not yet restored. Returns whether all were restored.
+// shown and ends the action with every row kept; when all
+// succeed the rows are cleared. Asked to stop, it ends before the next row and
+// keeps only the rows not yet restored. Ends with "N file(s) have been
+// restored." (and, when stopped, how many are still locked). Returns whether
+// all were restored.
 bool UnlockAllRows(LockedFileRows& rows, UserInteraction& ui);
 
 }  // namespace selvane

@@ -149,6 +149,8 @@ VerifyOutcome OpenHtmlPage(const QByteArray& pageBytes, const QByteArray& passwo
         if (password.isEmpty()) return fault(VerifyFault::WrongPassword, kWrongPassword);
         const Result<StrongPageContent> opened = DecryptStrongPage(pageBytes, password, user);
         if (opened) return {};
+        // The reader names what failed itself: a user page without a user
+        // name, a wrong password, a damaged page.
         return fault(VerifyFault::WrongPassword, opened.errorMessage());
     }
     const std::optional<QByteArray> checkText = between(pageBytes, "var MMMCC='", "'");
@@ -258,10 +260,12 @@ VerifyOutcome OpenServerPage(const QByteArray& pageBytes, const QByteArray& pass
 
 VerifyOutcome VerifyLockedPage(const QString& path, const QByteArray& password,
                                const QByteArray& user) {
-    const Result<QByteArray> bytes = readWholeFile(path);
-    if (!bytes) return fault(VerifyFault::Unreadable, bytes.errorMessage());
-    return protectorFor(path) == PageProtector::Html ? OpenHtmlPage(*bytes, password, user)
-                                                     : OpenServerPage(*bytes, password, user);
+    // Only a regular file is opened: a pipe or device named as a page would
+    // keep the check waiting for ever.
+    const Result<FileSnapshot> page = readFileSnapshot(path);
+    if (!page) return fault(VerifyFault::Unreadable, page.errorMessage());
+    return protectorFor(path) == PageProtector::Html ? OpenHtmlPage(page->bytes, password, user)
+                                                     : OpenServerPage(page->bytes, password, user);
 }
 
 }  // namespace selvane

@@ -1,5 +1,6 @@
 #include "lists/ScanFolder.h"
 
+#include "base/FolderNames.h"
 #include "base/UserInteraction.h"
 #include "engine/StandaloneLogin.h"
 #include "lists/FileList.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace selvane {
@@ -29,26 +29,6 @@ QString withoutOneTrailingSeparator(QString folder) {
     return folder;
 }
 
-// A name as the user can find it: bytes that are not UTF-8 written as \xNN.
-QString printableName(const QByteArray& raw) {
-    QString text;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && byte >= 0x20) {
-            text += QLatin1Char(c);
-        } else {
-            text += u"\\x"_s + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
-        }
-    }
-    return text;
-}
-
-// Whether a name survives the way back from text to bytes, so that the file
-// can be opened by its name.
-bool isFaithfulName(const QByteArray& raw) {
-    return QFile::encodeName(QFile::decodeName(raw)) == raw;
-}
-
 QString canonicalOf(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
@@ -65,6 +45,7 @@ bool isScannedPageName(const QString& fileName) {
     if (dot < 0) return false;
     const QString extension = QLocale().toLower(fileName.mid(dot));
     return extension == QLatin1String(".htm") || extension == QLatin1String(".html") ||
+           extension == QLatin1String(".shtm") || extension == QLatin1String(".shtml") ||
            extension == QLatin1String(".php") || extension == QLatin1String(".asp") ||
            extension == QLatin1String(".aspx");
 }
@@ -82,18 +63,11 @@ FolderScan ScanFolderForPages(const QString& folder, bool includeSubFolders) {
     QStringList pending{root};
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
-        DIR* listing = ::opendir(QFile::encodeName(current.isEmpty() ? QStringLiteral("/") : current).constData());
-        if (listing == nullptr) continue;
-        QList<QByteArray> names;
-        while (const struct dirent* entry = ::readdir(listing)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..") names.append(name);
-        }
-        ::closedir(listing);
-        std::sort(names.begin(), names.end());
+        const std::optional<QList<QByteArray>> names = listFolderNames(QFile::encodeName(current));
+        if (!names) continue;
 
         QStringList subFolders;
-        for (const QByteArray& raw : names) {
+        for (const QByteArray& raw : *names) {
             const QString name = QFile::decodeName(raw);
             const QString path = current + u'/' + name;
             struct stat status {};
@@ -105,7 +79,7 @@ FolderScan ScanFolderForPages(const QString& folder, bool includeSubFolders) {
                 if (!isFaithfulName(raw)) {
                     scan.refused.append(QStringLiteral("The name of the folder %1/%2 is not valid UTF-8, so its pages "
                                                        "have not been looked at. Please rename it.")
-                                            .arg(current, printableName(raw)));
+                                            .arg(current, readableName(raw)));
                     continue;
                 }
                 subFolders.append(path);
@@ -115,7 +89,7 @@ FolderScan ScanFolderForPages(const QString& folder, bool includeSubFolders) {
             if (!isFaithfulName(raw)) {
                 scan.refused.append(QStringLiteral("The name of the file %1/%2 is not valid UTF-8, so the page has "
                                                    "been left as it is. Please rename it.")
-                                        .arg(current, printableName(raw)));
+                                        .arg(current, readableName(raw)));
                 continue;
             }
             if (S_ISLNK(status.st_mode)) {

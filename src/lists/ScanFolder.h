@@ -9,8 +9,9 @@ class FileList;
 class UserInteraction;
 
 // Whether a file name ends in one of the extensions a folder scan collects
-// (.htm, .html, .php, .asp, .aspx, in any letter case). Server-side includes
-// (.shtm, .shtml) and backup copies are left out on purpose.
+// (.htm, .html, .shtm, .shtml, .php, .asp, .aspx, in any letter case): every
+// page that a job locks, so that none of them is copied into an output folder
+// or left locked by an un-lock unnoticed. Backup copies are left out.
 bool isScannedPageName(const QString& fileName);
 
 struct FolderScan {

@@ -108,6 +108,21 @@ void reportDuplicate(const QByteArray& name, UserInteraction& ui) {
                                       QStringLiteral("\" with same password has existed!"));
 }
 
+// Two users of one name would both open the pages, each with a password of
+// its own; the name is refused, naming the row (as shown, from 1) that has it.
+bool refuseTakenName(const UserChainList& users, const QByteArray& name, int exceptRow,
+                     UserInteraction& ui) {
+    for (int row = 0; row < users.size(); ++row) {
+        if (row == exceptRow || users[row].User != name) continue;
+        ui.notify(MessageIcon::Error, QStringLiteral("The user name \"%1\" is on row %2 of the user list "
+                                                     "already: each user needs a name of its own.")
+                                          .arg(textOf(name))
+                                          .arg(row + 1));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int UserList::addUser(const TUserList& typed, UserInteraction& ui) {
@@ -116,6 +131,7 @@ int UserList::addUser(const TUserList& typed, UserInteraction& ui) {
         reportDuplicate(user.User, ui);
         return -1;
     }
+    if (refuseTakenName(m_users, user.User, -1, ui)) return -1;
     InsertUser(user);
     return findUser(user.User);
 }
@@ -127,6 +143,7 @@ bool UserList::editUser(int row, const TUserList& typed, UserInteraction& ui) {
         reportDuplicate(user.User, ui);
         return false;
     }
+    if (refuseTakenName(m_users, user.User, row, ui)) return false;
     m_users[row] = user;
     if (m_ordered) {
         const bool afterPrevious =

@@ -575,10 +575,11 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
         // without a backup, and an unchanged one is left as it is.
         plan.pagePath = outputPath;
         plan.backup.reset();
+        plan.owner = processOwnerWithMode(page.owner.mode, outputPath);
         FileFault targetFault = FileFault::None;
         Result<FileSnapshot> existing = readFileSnapshot(outputPath, &targetFault);
         if (existing) {
-            if (existing->bytes == plan.lockedPage) return true;
+            if (existing->bytes == plan.lockedPage && holdsOwnCopy(*existing, *plan.owner)) return true;
             plan.page = std::move(existing).value();
         } else if (targetFault == FileFault::Missing) {
             plan.page.reset();
@@ -595,13 +596,13 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
             ShowError(interaction, QStringLiteral("Can't write the backup file ") + backupPath +
                                        QStringLiteral(". \r\n\r\nThe file ") + path +
                                        QStringLiteral(" has not been locked.\r\n\r\n") + failure->reason);
-        } else if (failure->pageChanged) {
+        } else if (failure->pageChanged || !failure->denied) {
             ShowError(interaction, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
                                        failure->reason);
         } else {
             ShowError(interaction, QStringLiteral("Can't lock file ") + path +
-                                       QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it "
-                                                      "does not have a read-only attribute.\r\n\r\n") +
+                                       QStringLiteral(". \r\n\r\nThe file or its folder is read-only: please "
+                                                      "check their permissions.\r\n\r\n") +
                                        failure->reason);
         }
     };

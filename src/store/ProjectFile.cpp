@@ -56,6 +56,9 @@ std::optional<TUserList> parseProjectUserValue(QByteArray value) {
     if (value.startsWith("\"\"") && value.endsWith("\"\"")) {
         value = value.mid(1, value.size() - 2);
     }
+    // Values written with their quotes doubled read back whole; values of
+    // earlier versions that are not such CSV are split at their commas.
+    if (std::optional<TUserList> user = userFromCsvFields(value)) return user;
     const qsizetype firstComma = value.indexOf(',');
     if (firstComma < 0 || firstComma + 1 >= value.size()) return std::nullopt;
 

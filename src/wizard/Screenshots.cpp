@@ -94,7 +94,7 @@ QStringList renderScreenshots(TFormMain& window, const QString& folder, QString*
     window.QueryLock->hide();
     window.QueryRestore->prepare(QStringLiteral("Backup file ") +
                                  dir.filePath(QStringLiteral("index.html.PreLock")) +
-                                 QStringLiteral(" not found. \r\n\r\nCan not restore the file."));
+                                 QStringLiteral(" not found. \r\n\r\nCannot restore the file."));
     shoot(*window.QueryRestore, QStringLiteral("query-restore.png"));
     window.QueryRestore->hide();
     {

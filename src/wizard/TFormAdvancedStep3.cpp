@@ -91,7 +91,7 @@ TFormAdvancedStep3::TFormAdvancedStep3(QWidget* parent) : QDialog(parent) {
                                this);
 
     auto* buttons = new QDialogButtonBox(this);
-    BtnOk = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    BtnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setDefault(true);
     BtnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);

@@ -1,6 +1,7 @@
 #include "wizard/TFormMain.h"
 
 #include "lists/FileList.h"
+#include "lists/ScanFolder.h"
 #include "lists/RandomString.h"
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
@@ -28,8 +29,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -41,7 +47,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The wizard's resources live in its static library, which must register them.
+static void initWizardResources() {
+    Q_INIT_RESOURCE(wizard);
+}
+
 namespace selvane {
+
+// The desktop entry's icon: the theme's copy where one is installed, else the
+// one built into the program.
+QIcon applicationIcon() {
+    initWizardResources();
+    return QIcon::fromTheme(QStringLiteral("org.selvane.Selvane"),
+                            QIcon(QStringLiteral(":/selvane/org.selvane.Selvane.png")));
+}
 
 TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
     : QMainWindow(parent),
@@ -54,12 +73,47 @@ TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
       m_files(new FileList(this)),
       m_users(new UserList(this)) {
     setObjectName(QStringLiteral("TFormMain"));
+    // Dialogs without an icon of their own take the application's.
+    QApplication::setWindowIcon(applicationIcon());
+    setWindowIcon(QApplication::windowIcon());
     if (!m_env.recentSettings) {
         m_env.recentSettings = [file = m_env.userConfig.recentProjects()] {
             return std::make_unique<QSettings>(file, QSettings::IniFormat);
         };
     }
     startUp();
+}
+
+// The shipped sample site is copied, never locked where it is installed: into
+// a new "sample-site" folder of the folder the user picks, whose pages then
+// make the file list.
+void TFormMain::trySampleSite() {
+    if (jobRunning()) return;
+    const QString sample = m_env.installFolder.filePath(QStringLiteral("sample-site"));
+    if (!QFileInfo(sample).isDir()) {
+        m_ui.notify(MessageIcon::Error, QStringLiteral("The sample site is not installed: %1 not found.").arg(sample));
+        return;
+    }
+    const QString parent = m_ui.existingFolder(this, QStringLiteral("Copy the sample site into"));
+    if (parent.isEmpty()) return;
+    const QString copy = QDir(parent).filePath(QStringLiteral("sample-site"));
+    if (QFileInfo::exists(copy)) {
+        m_ui.notify(MessageIcon::Warning,
+                    QStringLiteral("%1 exists already. Please pick another folder for the sample site.").arg(copy));
+        return;
+    }
+    QDirIterator files(sample, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = QDir(copy).filePath(QDir(sample).relativeFilePath(source));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)) {
+            m_ui.notify(MessageIcon::Error, QStringLiteral("Cannot copy %1 to %2.").arg(source, target));
+            return;
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    m_files->addAll(ScanFolder(copy, true));
+    ShowStep(1);
 }
 
 TFormMain::~TFormMain() {
@@ -263,6 +317,7 @@ void TFormMain::connectSteps() {
     connect(BtnHelp, &QPushButton::clicked, this, [this] { openHelp(HelpPage::OnlineHelp); });
 
     connect(PnlStep0, &WelcomeStep::helpRequested, this, &TFormMain::openHelp);
+    connect(PnlStep0, &WelcomeStep::sampleSiteRequested, this, &TFormMain::trySampleSite);
     connect(PnlStep3, &OptionsStep::helpRequested, this, &TFormMain::openHelp);
     connect(PnlStep4, &StyleStep::helpRequested, this, &TFormMain::openHelp);
 

@@ -7,8 +7,10 @@
 #include "store/ProjectFile.h"
 #include "wizard/HelpPages.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,9 @@ class QSettings;
 class QStackedWidget;
 
 namespace selvane {
+
+// The icon of the program's desktop entry, for its windows.
+QIcon applicationIcon();
 
 class FileList;
 class FilesStep;
@@ -171,6 +176,8 @@ public Q_SLOTS:
     void MILockedPropertiesClick();
     void MILockedRestoreClick();
     void MILockedRestoreallfilesClick();
+    // "Try it on a sample site" of the welcome step.
+    void trySampleSite();
     void LvwFileShowContextPopup(const QPoint& position);
     void RdoLockTargetClick();
     void BtnOutputFolderClick();
@@ -216,6 +223,9 @@ private:
     QString selectedFilePath() const;
     void connectLockedView();
     void setJobRunning(bool running);
+    // Un-locking from the list needs backups beside the pages: in place only.
+    bool unlockActionsOffered() const { return m_lockMode && !m_lockTarget.intoFolder; }
+    void updateUnlockActions();
     void startJobs();
     // Runs a job off this thread with its progress window; afterJob runs here
     // once it has ended.
@@ -253,6 +263,10 @@ private:
     JobRunner* m_jobs = nullptr;
     QPointer<TFormProgressBar> m_progress;
     bool m_closeAfterJob = false;
+    // While a job runs its errors and warnings are gathered here, and shown
+    // together once it has ended.
+    bool m_gatherProblems = false;
+    QStringList m_jobProblems;
     LockTarget m_lockTarget;
 };
 

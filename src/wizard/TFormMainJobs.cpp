@@ -15,6 +15,7 @@
 #include "wizard/FileShell.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
+#include "wizard/JobProblemsDialog.h"
 #include "wizard/JobRunner.h"
 #include "wizard/StepPicture.h"
 #include "wizard/TFormProgressBar.h"
@@ -23,6 +24,7 @@
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -47,6 +49,11 @@ public:
 
     Reply message(MessageIcon icon, const QString& title, const QString& text,
                   MessageButtons buttons) override {
+        // A page's problem waits for the job's end, with the others.
+        if (m_window.m_gatherProblems && icon != MessageIcon::Information && buttons == MessageButtons::Ok) {
+            m_window.m_jobProblems.append(text);
+            return Reply::Ok;
+        }
         return m_ui.message(icon, title, text, buttons);
     }
 
@@ -91,10 +98,17 @@ void TFormMain::runJob(const QString& verb, int total, JobRunner::Job job,
     connect(m_jobs, &JobRunner::progressEnded, progress, &QWidget::hide);
     progress->show();
     progress->move(frameGeometry().center() - progress->rect().center());
-    m_jobs->start(std::move(job), [this, afterJob = std::move(afterJob)] {
+    m_jobProblems.clear();
+    m_gatherProblems = true;
+    m_jobs->start(std::move(job), [this, verb, afterJob = std::move(afterJob)] {
         delete m_progress.data();
+        m_gatherProblems = false;
         afterJob();
         refreshLockedView();
+        if (!m_jobProblems.isEmpty()) {
+            JobProblemsDialog problems(verb, std::exchange(m_jobProblems, {}), this);
+            m_ui.execDialog(problems);
+        }
         setJobRunning(false);
         Q_EMIT jobFinished();
         // The user asked to close the window while the job ran.
@@ -136,12 +150,14 @@ void TFormMain::setLockTarget(const LockTarget& target) {
     step->RdoLockIntoFolder->setChecked(target.intoFolder);
     step->RdoLockInPlace->setChecked(!target.intoFolder);
     step->EdtOutputFolder->setText(target.folder);
+    updateUnlockActions();
 }
 
 void TFormMain::RdoLockTargetClick() {
     const bool intoFolder = PnlStep5->RdoLockIntoFolder->isChecked();
     if (intoFolder == m_lockTarget.intoFolder) return;
     m_lockTarget.intoFolder = intoFolder;
+    updateUnlockActions();
     m_project->markModified();
 }
 
@@ -156,13 +172,21 @@ void TFormMain::BtnOutputFolderClick() {
 // second job or change the list it walks is switched off.
 void TFormMain::setJobRunning(bool running) {
     PnlStep5->BtnCreate->setEnabled(!running);
-    PnlStep5->TbnRestore->setEnabled(!running && m_lockMode);
-    PnlStep5->TbnRestoreAll->setEnabled(!running && m_lockMode);
+    updateUnlockActions();
     PnlStep5->LvwFileShow->setEnabled(!running);
     PnlStep1->setEnabled(!running);
     Picture->setEnabled(!running);
     BtnBack->setEnabled(!running && m_currentStep != 0);
     menuBar()->setEnabled(!running);
+}
+
+void TFormMain::updateUnlockActions() {
+    const bool offered = unlockActionsOffered();
+    const bool idle = m_jobs == nullptr || !jobRunning();
+    for (QToolButton* button : {PnlStep5->TbnRestore, PnlStep5->TbnRestoreAll}) {
+        button->setVisible(offered);
+        button->setEnabled(offered && idle);
+    }
 }
 
 void TFormMain::refreshLockedView() {
@@ -221,13 +245,27 @@ void TFormMain::BtnCreateClick() {
             m_ui.notify(MessageIcon::Warning, QStringLiteral("Please choose the folder to lock into."));
             return;
         }
+        // A relative folder is the project's, as the command line takes it;
+        // without a project file there is nothing to take it from.
+        QString outputFolder = m_lockTarget.folder;
+        if (QDir::isRelativePath(outputFolder)) {
+            if (m_project->path().isEmpty()) {
+                m_ui.notify(MessageIcon::Warning,
+                            QStringLiteral("The folder to lock into, \"%1\", is not a full path. Save the "
+                                           "project first (the folder is then taken from the project's "
+                                           "folder), or choose the folder.")
+                                .arg(outputFolder));
+                return;
+            }
+            outputFolder = QDir::cleanPath(QFileInfo(m_project->path()).absoluteDir().absoluteFilePath(outputFolder));
+        }
         // The pages' folders are the sources: their other files go along.
         QStringList sourceFolders;
         for (const QString& page : std::as_const(request.files)) {
             sourceFolders.append(QFileInfo(page).absolutePath());
         }
         Result<OutputPlan> plan = PlanOutputFolder(
-            OutputFolderRequest{m_lockTarget.folder, sourceFolders, request.files, false});
+            OutputFolderRequest{outputFolder, sourceFolders, request.files, false});
         if (!plan) {
             m_ui.notify(MessageIcon::Error, plan.errorMessage());
             return;
@@ -317,7 +355,7 @@ void TFormMain::MILockedPropertiesClick() {
 }
 
 void TFormMain::MILockedRestoreClick() {
-    if (jobRunning() || JobGuard::jobRunning() || !m_lockMode) return;
+    if (jobRunning() || JobGuard::jobRunning() || !unlockActionsOffered()) return;
     const int row = selectedLockedRow();
     if (row < 0) return;
     UnlockSelectedRow(m_lockedRows, row, m_ui);
@@ -325,7 +363,14 @@ void TFormMain::MILockedRestoreClick() {
 }
 
 void TFormMain::MILockedRestoreallfilesClick() {
-    if (jobRunning() || JobGuard::jobRunning() || !m_lockMode || m_lockedRows.isEmpty()) return;
+    if (jobRunning() || JobGuard::jobRunning() || !unlockActionsOffered() || m_lockedRows.isEmpty()) return;
+    const Reply sure = m_ui.notify(
+        MessageIcon::Information,
+        QStringLiteral("Un-lock all %1 file(s) of the list? Each page gets its original back from its "
+                       "backup copy.")
+            .arg(m_lockedRows.size()),
+        MessageButtons::YesNo);
+    if (sure != Reply::Yes) return;
     auto rows = std::make_shared<LockedFileRows>(m_lockedRows);
     runJob(
         QStringLiteral("Un-locking"), static_cast<int>(rows->size()),
@@ -340,8 +385,8 @@ void TFormMain::LvwFileShowContextPopup(const QPoint& position) {
                           step->MILockedRestore}) {
         item->setEnabled(selected);
     }
-    step->MILockedRestore->setVisible(m_lockMode);
-    step->MILockedRestoreallfiles->setVisible(m_lockMode);
+    step->MILockedRestore->setVisible(unlockActionsOffered());
+    step->MILockedRestoreallfiles->setVisible(unlockActionsOffered());
     step->PopupMenuLockedFile->popup(step->LvwFileShow->viewport()->mapToGlobal(position));
 }
 

@@ -63,6 +63,7 @@ void TFormMain::RdoProtectClick() {
     PnlStep1->ChkBackupFile->setEnabled(m_lockMode);
     PnlStep5->showLockPath(m_lockMode);
     Picture->showLockPath(m_lockMode);
+    updateUnlockActions();
 }
 
 void TFormMain::ChkBackupFileClick() {

@@ -19,7 +19,7 @@ TFormPassword::TFormPassword(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
-    BtnOk = new QPushButton(QStringLiteral("Ok"), this);
+    BtnOk = new QPushButton(QStringLiteral("OK"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setDefault(true);
     BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -12,7 +12,7 @@ namespace selvane {
 
 TFormQueryLock::TFormQueryLock(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormQueryLock"));
-    setWindowTitle(QStringLiteral("Information"));
+    setWindowTitle(QStringLiteral("Question"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 

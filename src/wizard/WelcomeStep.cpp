@@ -16,7 +16,7 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
         QStringLiteral("LblStep0Features"),
         QStringLiteral("Selvane is a powerful tool to password protect web pages and whole web "
                        "site, unlike other similar tools which always use very simple algorithm, "
-                       "Selvane use strong encryption algorithms to provide best security.\n\n"
+                       "Selvane uses strong encryption algorithms to provide best security.\n\n"
                        "This wizard will help you password protect web pages in just a few "
                        "clicks!"));
 
@@ -42,6 +42,10 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
     LblFAQ = makeLinkLabel(QStringLiteral("Online Frequently Asked Questions"),
                            QStringLiteral("LblFAQ"), this);
 
+    LblSampleSite = makeLinkLabel(QStringLiteral("Try it on a sample site"), QStringLiteral("LblSampleSite"), this);
+    LblSampleSite->setToolTip(
+        QStringLiteral("Copy the sample site that comes with Selvane into a folder and lock the copy"));
+
     auto* addresses = new QGridLayout;
     addresses->addWidget(LblHomepage, 0, 0);
     addresses->addWidget(LblStep0Website, 0, 1, Qt::AlignLeft);
@@ -51,6 +55,7 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
 
     body->addWidget(LblStep0Notice);
     body->addStretch(1);
+    body->addWidget(LblSampleSite, 0, Qt::AlignLeft);
     body->addWidget(LblQuickStart, 0, Qt::AlignLeft);
     body->addWidget(LblFAQ, 0, Qt::AlignLeft);
     body->addSpacing(8);
@@ -63,6 +68,7 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
     connect(LblQuickStart, &ClickLabel::clicked, this,
             [this] { Q_EMIT helpRequested(HelpPage::OnlineHelp); });
     connect(LblFAQ, &ClickLabel::clicked, this, [this] { Q_EMIT helpRequested(HelpPage::Faq); });
+    connect(LblSampleSite, &ClickLabel::clicked, this, &WelcomeStep::sampleSiteRequested);
 }
 
 }  // namespace selvane

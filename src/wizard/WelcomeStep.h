@@ -26,9 +26,11 @@ public:
     ClickLabel* LblStep0Email;
     ClickLabel* LblQuickStart;
     ClickLabel* LblFAQ;
+    ClickLabel* LblSampleSite;
 
 Q_SIGNALS:
     void helpRequested(selvane::HelpPage page);
+    void sampleSiteRequested();
 };
 
 }  // namespace selvane

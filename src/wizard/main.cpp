@@ -62,6 +62,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A mistake in the arguments is told without a display too: the window
+    // system is not needed to say so.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "selvane: %s\nTry 'selvane --help' for the options.\n", qPrintable(parser.errorText()));
+        return 1;
+    }
+
     // Pictures are rendered without a display.
     if (hasArgument(argc, argv, {"--screenshots"})) qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -454,7 +455,8 @@ TEST(HelpDocs, ManPageAndCompletionCarryEveryOptionOfTheHelp) {
     const ParsedHelp parsed = parseHelp(help);
     QStringList commands;
     for (const HelpCommand& command : parsed.commands) commands.append(command.name);
-    EXPECT_EQ(commands, (QStringList{QStringLiteral("lock"), QStringLiteral("unlock"), QStringLiteral("verify")}));
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("lock"), QStringLiteral("unlock"), QStringLiteral("verify"),
+                                    QStringLiteral("recover")}));
 
     const QString man = manPageFromHelp(help, QStringLiteral("5.8"));
     const QString completion = bashCompletionFromHelp(help);
@@ -473,4 +475,12 @@ TEST(HelpDocs, ManPageAndCompletionCarryEveryOptionOfTheHelp) {
     EXPECT_TRUE(completion.contains(QStringLiteral("--output) COMPREPLY=($(compgen -d")));
     EXPECT_TRUE(completion.contains(QStringLiteral("--password-env) COMPREPLY=($(compgen -v")));
     EXPECT_TRUE(man.contains(QStringLiteral(".SH EXIT STATUS")));
+
+    // The script must parse: a syntax error anywhere stops every completion.
+    TempDir dir;
+    QProcess bash;
+    bash.start(QStringLiteral("bash"),
+               {QStringLiteral("-n"), dir.write(QStringLiteral("selvane-cli"), completion.toUtf8())});
+    ASSERT_TRUE(bash.waitForFinished(10000));
+    EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
 }

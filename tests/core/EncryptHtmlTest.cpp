@@ -116,8 +116,8 @@ TEST_F(EncryptHtmlFileTest, ReadOnlyPageGetsTheMessageAndStaysAsItWas) {
     EXPECT_EQ(interaction.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(interaction.messages[0].text,
               QStringLiteral("Can't lock file ") + page +
-                  QStringLiteral(". \r\n\r\nPlease check the file property, and make sure it does not have a "
-                                 "read-only attribute."));
+                  QStringLiteral(". \r\n\r\nThe file or its folder is read-only: please check "
+                                 "their permissions."));
     // A page that is not locked gets no backup either: it would be stale.
     EXPECT_FALSE(QFileInfo::exists(page + QStringLiteral(".PreLock")));
 }
@@ -299,7 +299,7 @@ TEST_F(EncryptHtmlFileTest, MissingBackupGivesTheRestoreError) {
     EXPECT_FALSE(lock(page));
     ASSERT_EQ(interaction.messages.size(), 1);
     EXPECT_EQ(interaction.messages[0].text, QStringLiteral("Backup file ") + page +
-                                                QStringLiteral(".PreLock not found. \r\n\r\nCan not restore the file."));
+                                                QStringLiteral(".PreLock not found. \r\n\r\nCannot restore the file."));
 }
 
 TEST_F(EncryptHtmlFileTest, PageLockedWithMarkOfTheWebIsFoundLockedAgain) {

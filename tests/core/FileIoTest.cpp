@@ -86,7 +86,7 @@ TEST(WriteFileAtomically, FullDiskLeavesTheOldFileOrWritesTheNewOneWhole) {
             } else {
                 ++failed;
                 EXPECT_EQ(fault, FileFault::Failed);
-                EXPECT_TRUE(result.errorMessage().contains(QStringLiteral("No space left on device")))
+                EXPECT_TRUE(result.errorMessage().contains(QStringLiteral("there is no space left on the device")))
                     << result.errorMessage().toStdString();
                 EXPECT_EQ(TempDir::read(path), old);
             }

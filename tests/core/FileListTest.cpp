@@ -153,13 +153,14 @@ TEST_F(ScanFolderTest, FindsTheWebPagesOfAFolderInAnyLetterCase) {
     const QString root = dir.path();
     EXPECT_EQ(scanned(root, false),
               (QStringList{root + u"/.hidden.htm"_s, root + u"/INDEX2.HTML"_s, root + u"/index.htm"_s,
-                           root + u"/s.php"_s, root + u"/t.asp"_s, root + u"/u.Aspx"_s}));
+                           root + u"/s.php"_s, root + u"/t.asp"_s, root + u"/u.Aspx"_s, root + u"/v.shtml"_s,
+                           root + u"/w.shtm"_s}));
 }
 
 TEST_F(ScanFolderTest, WithSubFoldersGoesDownTheTree) {
     const QString root = dir.path();
     const QStringList found = scanned(root, true);
-    EXPECT_EQ(found.size(), 8);
+    EXPECT_EQ(found.size(), 10);
     EXPECT_TRUE(found.contains(root + u"/sub/inner.html"_s));
     EXPECT_TRUE(found.contains(root + u"/sub/deeper/deep.php"_s));
 }
@@ -174,16 +175,16 @@ TEST_F(ScanFolderTest, LinksBackUpTheTreeDoNotMakeItLoop) {
     ASSERT_TRUE(QFile::link(root + u"/sub"_s, root + u"/sub/again"_s));
     ASSERT_TRUE(QFile::link(root + u"/sub/deeper"_s, root + u"/sub/deeper/self"_s));
     const QStringList found = scanned(root, true);
-    EXPECT_EQ(found.size(), 8);
+    EXPECT_EQ(found.size(), 10);
     EXPECT_EQ(found.count(root + u"/sub/inner.html"_s), 1);
 }
 
 TEST_F(ScanFolderTest, AddsIntoTheListWithoutTwins) {
     FileList list;
     list.setCollationLocale(pinnedLocale());
-    EXPECT_EQ(ScanFolderInto(list, dir.path(), false), 6);
+    EXPECT_EQ(ScanFolderInto(list, dir.path(), false), 8);
     EXPECT_EQ(ScanFolderInto(list, dir.path(), false), 0);
-    EXPECT_EQ(list.count(), 6);
+    EXPECT_EQ(list.count(), 8);
 }
 
 TEST_F(ScanFolderTest, TheFolderCheckWarnsAboutAMissingFolder) {

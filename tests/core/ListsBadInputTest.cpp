@@ -214,11 +214,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ListsBadInput, ::testing::ValuesIn(badInputs())
 
 TEST(ListsBadInput, EveryPrefixOfAUserValueIsRefusedOrReadFromItself) {
     const QByteArray value = projectUserValue({"a,b", "p\"q", "e,", ",f", "n\r\n,\\r"});
-    // A cut value is refused or gives fields taken from what is left of it.
+    // A cut value is refused or gives fields taken from what is left of it
+    // (as they stand, or as CSV writes them, quotes doubled).
     const auto fieldsFromInput = [](const std::optional<TUserList>& user, const QByteArray& input) {
         if (!user) return true;
         for (const QByteArray* field : {&user->User, &user->Password, &user->Email, &user->FullName}) {
-            if (!input.contains(*field)) return false;
+            QByteArray written = *field;
+            written.replace("\"", "\"\"");
+            if (!input.contains(*field) && !input.contains(written)) return false;
         }
         return true;
     };

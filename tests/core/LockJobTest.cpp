@@ -177,7 +177,9 @@ TEST_F(JobTest, CancelOnAnHtmlPageEndsTheJobButOnAServerPageSkipsOnlyIt) {
     EXPECT_TRUE(htmlCancel.cancelled);
     EXPECT_EQ(htmlCancel.count, 0);
     EXPECT_EQ(TempDir::read(fresh), pageBytes(QStringLiteral("z.htm")));
-    EXPECT_EQ(lastMessage(), QStringLiteral("0 file(s) have been protected."));
+    // The page asked about was locked already; the one after it was not come to.
+    EXPECT_EQ(lastMessage(), QStringLiteral("0 file(s) have been protected.\r\nThe job was cancelled: 1 page(s) "
+                                            "have not been done and are still unprotected."));
 
     ui.lockedBeforeReplies = {{Action::Cancel, false}};
     const LockJobResult phpCancel = lock({lockedPhp, fresh});
@@ -240,7 +242,7 @@ TEST_F(JobTest, UnlockRestoresTheOriginalAndDeletesTheBackup) {
     EXPECT_EQ(unlock({file}).count, 0);
     ASSERT_EQ(ui.restoreErrors.size(), 1);
     EXPECT_EQ(ui.restoreErrors[0], QStringLiteral("Backup file ") + file +
-                                       QStringLiteral(".PreLock not found. \r\n\r\nCan not restore the file."));
+                                       QStringLiteral(".PreLock not found. \r\n\r\nCannot restore the file."));
 }
 
 TEST_F(JobTest, UnlockRowsNamingABackupRestoreTheirPage) {
@@ -269,7 +271,9 @@ TEST_F(JobTest, CancelRestoreEndsTheJobAndDoNotDisplayLastsOneJob) {
     UnlockJobResult cancelled = unlock(files);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(cancelled.count, 1);
-    EXPECT_EQ(lastMessage(), QStringLiteral("1 file(s) have been restored."));
+    // Cancelled at b.htm: c.htm and d.htm were not come to.
+    EXPECT_EQ(lastMessage(), QStringLiteral("1 file(s) have been restored.\r\nThe job was cancelled: 2 page(s) "
+                                            "have not been done and are still locked."));
     EXPECT_TRUE(QFileInfo::exists(files[3] + u".PreLock"));
 
     lock({files[0]});
@@ -297,13 +301,17 @@ TEST_F(JobTest, UnlockAllStopsAtTheFirstFailureAndKeepsEveryRow) {
     EXPECT_EQ(rows.size(), 3);
     EXPECT_EQ(TempDir::read(files[0]), pageBytes(QStringLiteral("a.htm")));
     EXPECT_EQ(TempDir::read(files[2]), lockedC);
-    EXPECT_EQ(ui.messages.last().icon, MessageIcon::Error);
-    EXPECT_TRUE(lastMessage().contains(QStringLiteral("b.htm.PreLock not found")));
+    // The failure, then the count of what was done before it.
+    ASSERT_GE(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[ui.messages.size() - 2].icon, MessageIcon::Error);
+    EXPECT_TRUE(ui.messages[ui.messages.size() - 2].text.contains(QStringLiteral("b.htm.PreLock not found")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("1 file(s) have been restored."));
 
     rows.removeAt(1);
     rows.removeAt(0);
     EXPECT_TRUE(UnlockAllRows(rows, ui));
     EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(lastMessage(), QStringLiteral("1 file(s) have been restored."));
     EXPECT_EQ(TempDir::read(files[2]), pageBytes(QStringLiteral("c.htm")));
 }
 

@@ -148,7 +148,9 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
             ++lockFailed;
             EXPECT_EQ(TempDir::read(page), original);
             EXPECT_FALSE(QFileInfo::exists(backup));
-            EXPECT_TRUE(anyMessageContains(ui, QStringLiteral("No space left on device")));
+            EXPECT_TRUE(anyMessageContains(ui, QStringLiteral("there is no space left on the device")));
+            // A full disk is no read-only file.
+            EXPECT_FALSE(anyMessageContains(ui, QStringLiteral("read-only")));
             EXPECT_EQ(namesIn(disk.path()), QStringList{QFileInfo(page).fileName()});
         }
     }
@@ -156,7 +158,8 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
     EXPECT_GT(lockDone, 0);
 
     // The backup is put back by a rename, which needs no room; a backup with
-    // a second name elsewhere is copied instead, which does.
+    // a second name elsewhere may be another file and is refused, whatever
+    // room there is.
     for (const bool backupHasSecondName : {false, true}) {
         const QString secondName = disk.filePath(QStringLiteral("second-name"));
         int unlockFailed = 0;
@@ -189,17 +192,20 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
                 EXPECT_EQ(TempDir::read(backup), original);
                 ASSERT_EQ(ui.restoreErrors.size(), 1);
                 EXPECT_TRUE(ui.restoreErrors[0].startsWith(QStringLiteral("Error when restore file: ") + page));
-                EXPECT_TRUE(ui.restoreErrors[0].contains(QStringLiteral("No space left on device")));
+                EXPECT_TRUE(ui.restoreErrors[0].contains(backupHasSecondName
+                                                             ? QStringLiteral("has 2 names (hard links)")
+                                                             : QStringLiteral("there is no space left on the device")))
+                    << ui.restoreErrors[0].toStdString();
                 EXPECT_EQ(ui.messages.last().text, QStringLiteral("0 file(s) have been restored."));
             }
             EXPECT_EQ(namesIn(disk.path()).filter(QStringLiteral(".page")).size(), 0);  // no temporary file
         }
         if (backupHasSecondName) {
-            EXPECT_GT(unlockFailed, 0);
+            EXPECT_EQ(unlockDone, 0);
         } else {
             EXPECT_EQ(unlockFailed, 0);
+            EXPECT_GT(unlockDone, 0);
         }
-        EXPECT_GT(unlockDone, 0);
     }
 }
 

@@ -31,16 +31,20 @@ struct Call {
     enum class Kind { Write, Link, Rename, SyncFileSystem, Sync };
     Kind kind;
     QString path;  // written or synced file; the new name of a link or rename
-    QString from;  // the old name of a link or rename
+    QString from;  // the old name of a link or rename (/proc/self/fd/N for an unnamed file)
+    int fd = -1;   // of a write
 };
 
 // The successful calls of an strace log written with -y (paths of file
 // descriptors shown).
 std::vector<Call> readTrace(const QString& logPath) {
-    static const QRegularExpression write(QStringLiteral(R"(^(?:p?write64|write)\(\d+<([^>]*)>,.*= \d+$)"));
+    static const QRegularExpression write(QStringLiteral(R"(^(?:p?write64|write)\((\d+)<([^>]*)>(?:\(deleted\))?,.*= \d+$)"));
+    // An unnamed file given a name through its descriptor.
+    static const QRegularExpression name(
+        QString::fromLatin1(R"re(^linkat\(AT_FDCWD(?:<[^>]*>)?, "(/proc/self/fd/\d+)", \d+<([^>]*)>, "([^"]*)".*= 0$)re"));
     static const QRegularExpression move(
         QString::fromLatin1(R"re(^(linkat|renameat2?)\(\d+<([^>]*)>, "([^"]*)", \d+<([^>]*)>, "([^"]*)".*= 0$)re"));
-    static const QRegularExpression sync(QStringLiteral(R"(^f(?:data)?sync\(\d+<([^>]*)>\)\s*= 0$)"));
+    static const QRegularExpression sync(QStringLiteral(R"(^f(?:data)?sync\(\d+<([^>]*)>(?:\(deleted\))?\)\s*= 0$)"));
     static const QRegularExpression syncfs(QStringLiteral(R"(^syncfs\(.*= 0$)"));
 
     std::vector<Call> calls;
@@ -48,7 +52,9 @@ std::vector<Call> readTrace(const QString& logPath) {
     for (const QByteArray& raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (const auto m = write.match(line); m.hasMatch()) {
-            calls.push_back({Call::Kind::Write, m.captured(1), {}});
+            calls.push_back({Call::Kind::Write, m.captured(2), {}, m.captured(1).toInt()});
+        } else if (const auto m1 = name.match(line); m1.hasMatch()) {
+            calls.push_back({Call::Kind::Link, m1.captured(2) + u'/' + m1.captured(3), m1.captured(1)});
         } else if (const auto m2 = move.match(line); m2.hasMatch()) {
             const Call::Kind kind = m2.captured(1) == u"linkat" ? Call::Kind::Link : Call::Kind::Rename;
             calls.push_back({kind, m2.captured(4) + u'/' + m2.captured(5), m2.captured(2) + u'/' + m2.captured(3)});
@@ -102,6 +108,24 @@ protected:
             if (call.kind == Call::Kind::Sync && call.path == path) return true;
         }
         return false;
+    }
+
+    // What the writes before `before` call the file that has the name `path`
+    // then: the name itself, or, for a file written unnamed and named through
+    // its descriptor, the descriptor's own path (the folder and "#inode").
+    static QString writtenAs(const std::vector<Call>& calls, qsizetype before, const QString& path) {
+        for (qsizetype i = before - 1; i >= 0; --i) {
+            const Call& call = calls[static_cast<size_t>(i)];
+            if (call.kind != Call::Kind::Link || call.path != path) continue;
+            if (!call.from.startsWith(u"/proc/self/fd/")) return path;
+            const int fd = call.from.mid(14).toInt();
+            for (qsizetype w = i - 1; w >= 0; --w) {
+                const Call& write = calls[static_cast<size_t>(w)];
+                if (write.kind == Call::Kind::Write && write.fd == fd) return write.path;
+            }
+            return path;
+        }
+        return path;
     }
 
     static qsizetype lastWriteBefore(const std::vector<Call>& calls, qsizetype before, const QString& path) {
@@ -162,9 +186,10 @@ TEST_F(PowerCutTest, PagesAreReplacedOnlyAfterTheirBytesAndBackupsAreDurable) {
         ASSERT_TRUE(replaced.has_value());
         const QString temp = lock[static_cast<size_t>(*replaced)].from;
         EXPECT_EQ(folderOf(temp), folderOf(page));
-        const qsizetype written = lastWriteBefore(lock, *replaced, temp);
+        const QString tempFile = writtenAs(lock, *replaced, temp);
+        const qsizetype written = lastWriteBefore(lock, *replaced, tempFile);
         ASSERT_GE(written, 0);
-        EXPECT_TRUE(syncBetween(lock, written, *replaced, temp)) << "the locked bytes may be lost";
+        EXPECT_TRUE(syncBetween(lock, written, *replaced, tempFile)) << "the locked bytes may be lost";
 
         // The backup got its name before, and that name was made durable.
         std::optional<qsizetype> named;
@@ -177,9 +202,10 @@ TEST_F(PowerCutTest, PagesAreReplacedOnlyAfterTheirBytesAndBackupsAreDurable) {
         const Call& naming = lock[static_cast<size_t>(*named)];
         if (naming.kind == Call::Kind::Rename) {
             ++copiedBackups;
-            const qsizetype backupWritten = lastWriteBefore(lock, *named, naming.from);
+            const QString backupFile = writtenAs(lock, *named, naming.from);
+            const qsizetype backupWritten = lastWriteBefore(lock, *named, backupFile);
             ASSERT_GE(backupWritten, 0);
-            EXPECT_TRUE(syncBetween(lock, backupWritten, *named, naming.from)) << "the backup's bytes may be lost";
+            EXPECT_TRUE(syncBetween(lock, backupWritten, *named, backupFile)) << "the backup's bytes may be lost";
         } else {
             EXPECT_EQ(naming.from, page);  // a second name of the original itself
         }

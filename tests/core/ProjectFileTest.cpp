@@ -152,9 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         UserValueCase{"\"\"ann\",\"pw\"\"", true, {"ann", "pw", {}, {}, {}}},
         UserValueCase{"\"\"a\",\"b\",\"e@x\",\"Full\",\"n1\\r\\nn2\"\"", true,
                       {"a", "b", "e@x", "Full", "n1\r\nn2"}},
-        // A comma in the name shifts every field after it.
-        UserValueCase{"\"\"ann,lee\",\"pw\",\"e\",\"F\",\"n\"\"", true,
-                      {"an", "ee", "pw", "e", "F\",\"n"}},
+        // A comma inside a quoted field stays in it.
+        UserValueCase{"\"\"ann,lee\",\"pw\",\"e\",\"F\",\"n\"\"", true, {"ann,lee", "pw", "e", "F", "n"}},
+        // A quote written as it stood by earlier versions is no CSV: split
+        // at the commas as then.
+        UserValueCase{"\"\"ann\",\"p\"w\"\"", true, {"ann", "p\"w", {}, {}, {}}},
         // A comma in the notes survives.
         UserValueCase{"\"\"a\",\"b\",\"\",\"\",\"x, y, z\"\"", true, {"a", "b", {}, {}, "x, y, z"}},
         // Three characters: each one-character field becomes empty.

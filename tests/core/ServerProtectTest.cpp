@@ -342,7 +342,7 @@ TEST_F(ProtectServerPageTest, MissingBackupMessageNamesThePreLockFile) {
     EXPECT_FALSE(protect(path));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text,
-              QStringLiteral("Backup file ") + path + QStringLiteral(".PreLock not found. \r\n\r\nCan not restore the file."));
+              QStringLiteral("Backup file ") + path + QStringLiteral(".PreLock not found. \r\n\r\nCannot restore the file."));
 }
 
 }  // namespace

@@ -61,22 +61,24 @@ TEST_F(UserListTest, ARenameDoesNotMoveTheRowAndLaterInsertsWalkTheChain) {
     EXPECT_EQ(names(list), (QList<QByteArray>{"ben", "bob", "carl", "adam", "dan"}));
 }
 
-TEST_F(UserListTest, AddTrimsAndRefusesTheSameNameWithTheSamePassword) {
+TEST_F(UserListTest, AddTrimsAndRefusesANameThatIsTaken) {
     EXPECT_EQ(list.addUser(user("  alice ", " pw\t", " a@x ", " Alice A ", "\r\nnote\r\n"), ui), 0);
     EXPECT_EQ(list.at(0), user("alice", "pw", "a@x", "Alice A", "note"));
-    // Same name, other password: a second row.
-    EXPECT_EQ(list.addUser(user("alice", "other"), ui), 0);
-    EXPECT_EQ(list.count(), 2);
     // Another letter case is another name.
     EXPECT_GE(list.addUser(user("Alice", "pw"), ui), 0);
-    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.count(), 2);
     EXPECT_TRUE(ui.messages.isEmpty());
 
+    // Same name, other password: refused, naming the row that has the name.
+    const int aliceRow = list.findUser("alice");
+    EXPECT_EQ(list.addUser(user("alice", "other"), ui), -1);
     EXPECT_EQ(list.addUser(user("alice", "pw"), ui), -1);
-    EXPECT_EQ(list.count(), 3);
-    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(list.count(), 2);
+    ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(ui.messages[0].text, u"The User \"alice\" with same password has existed!"_s);
+    EXPECT_EQ(ui.messages[0].text, u"The user name \"alice\" is on row %1 of the user list already: each user "
+                                   u"needs a name of its own."_s.arg(aliceRow + 1));
+    EXPECT_EQ(ui.messages[1].text, u"The User \"alice\" with same password has existed!"_s);
 }
 
 TEST_F(UserListTest, EditRefusesADuplicateOfAnotherUserButNotOfItself) {
@@ -143,7 +145,7 @@ struct CsvLineCase {
 
 class UserCsvLine : public ::testing::TestWithParam<CsvLineCase> {};
 
-TEST_P(UserCsvLine, SplitsAtTheFirstFourCommasAndUnquotes) {
+TEST_P(UserCsvLine, ReadsQuotedFieldsAsCsvAndOtherLinesAtTheirCommas) {
     const std::optional<TUserList> parsed = parseUserCsvLine(GetParam().line);
     ASSERT_EQ(parsed.has_value(), GetParam().isUser);
     if (parsed) {
@@ -158,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         CsvLineCase{"ann,secret", true, user("ann", "secret")},
         CsvLineCase{"\"ann\"", false, {}}, CsvLineCase{"\"ann\",", false, {}},
         CsvLineCase{"", false, {}},
-        CsvLineCase{"\"a\",\"b\",\"e\",\"Doe, John\",\"n\"", true,
-                    user("a", "b", "e", "\"Doe", " John\",\"n\"")},
+        CsvLineCase{"\"a\",\"b\",\"e\",\"Doe, John\",\"n\"", true, user("a", "b", "e", "Doe, John", "n")},
+        CsvLineCase{"\"a\",\"say \"\"hi\"\"\"", true, user("a", "say \"hi\"")},
         CsvLineCase{"\"a\",\"b\",\"\",\"\",\"x, y\\r\\nz\"", true, user("a", "b", "", "", "x, y\r\nz")},
         CsvLineCase{",pw", true, user("", "pw")},
         CsvLineCase{"\"\",\"\"", true, user("", "")},

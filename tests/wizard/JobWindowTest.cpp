@@ -71,18 +71,6 @@ protected:
         return paths;
     }
 
-    TFormMain& openWithPages(const QStringList& paths) {
-        TFormMain& w = open();
-        w.options().adjust([](OptionSettings& o) {
-            o.lock.SingleMode = true;
-            o.lock.SinglePassword = "members";
-        });
-        w.fileList().addAll(paths);
-        w.project().setModified(false);
-        w.ShowStep(5);
-        return w;
-    }
-
     // Each page is either as it was, without a backup, or locked with the
     // original as its backup: never half written.
     int expectWholeOrLocked(const QStringList& paths) {
@@ -193,8 +181,11 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
         << shownWhenCancelled.toStdString();
     const int locked = expectWholeOrLocked(pages);
     EXPECT_LT(locked, kPages);
+    // The count says the job was cancelled, and how many pages are still open.
     EXPECT_EQ(ui.messageTexts().constLast(),
-              QString::number(locked) + QStringLiteral(" file(s) have been protected.\r\n\r\n") +
+              QString::number(locked) + QStringLiteral(" file(s) have been protected.\r\nThe job was cancelled: ") +
+                  QString::number(kPages - locked) +
+                  QStringLiteral(" page(s) have not been done and are still unprotected.\r\n\r\n") +
                   BackupUploadWarning());
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), locked);
     EXPECT_TRUE(w.PnlStep5->BtnCreate->isEnabled());
@@ -209,6 +200,7 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
         });
     });
     if (locked > 0) {
+        ui.said.replies = {Reply::Yes};  // "Un-lock all ... file(s) of the list?"
         runJob(w.PnlStep5->TbnRestoreAll);
         // A job of a page or two may end before the window is read.
         if (!unlockText.isEmpty()) {

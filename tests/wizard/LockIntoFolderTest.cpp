@@ -7,7 +7,9 @@
 #include "wizard/PasswordStep.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -114,6 +116,42 @@ TEST_F(LockIntoFolderTest, AFolderInsideTheSourcesIsRefused) {
         << lastMessage(ui).toStdString();
     EXPECT_EQ(TempDir::read(index), pageBytes("Home"));
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("site/out"))));
+}
+
+TEST_F(LockIntoFolderTest, ARelativeFolderIsTakenFromTheProjectsFolderOrRefused) {
+    const QString index = work.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    const QString besideProject = work.filePath(QStringLiteral("projects/deploy"));
+    const QString besideProgram = QDir::current().absoluteFilePath(QStringLiteral("deploy"));
+    ASSERT_FALSE(QFileInfo::exists(besideProgram));
+    TFormMain& w = open();
+    w.PnlStep2->RdoSinglePassword->click();
+    typeInto(w.PnlStep2->EditPassword, QStringLiteral("letmein"));
+    w.fileList().add(index);
+    w.ShowStep(5);
+    FinishStep& step = *w.PnlStep5;
+    step.RdoLockIntoFolder->click();
+    typeInto(step.EdtOutputFolder, QStringLiteral("deploy"));
+    ASSERT_EQ(w.lockTarget(), (LockTarget{true, QStringLiteral("deploy")}));
+
+    // No project file yet: nothing to take the folder from.
+    step.BtnCreate->click();
+    EXPECT_FALSE(w.jobRunning());
+    EXPECT_TRUE(lastMessage(ui).startsWith(QStringLiteral("The folder to lock into, \"deploy\", is not a full path.")))
+        << lastMessage(ui).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(besideProgram));
+    EXPECT_EQ(TempDir::read(index), pageBytes("Home"));
+
+    // Saved in projects/: the pages go to projects/deploy, wherever the program runs.
+    QDir().mkpath(work.filePath(QStringLiteral("projects")));
+    ui.saveFileNames = {work.filePath(QStringLiteral("projects/site.prj"))};
+    w.MISaveProjectAs->trigger();
+    runJob(step.BtnCreate);
+    EXPECT_TRUE(lastMessage(ui).endsWith(QStringLiteral("1 file(s) have been protected."))) << lastMessage(ui).toStdString();
+    EXPECT_TRUE(VerifyLockedPage(besideProject + u"/index.html", "letmein", {}).opened());
+    EXPECT_FALSE(QFileInfo::exists(besideProgram));
+    EXPECT_EQ(TempDir::read(index), pageBytes("Home"));
+    // The project keeps the folder as it was typed.
+    EXPECT_EQ(w.lockTarget().folder, QStringLiteral("deploy"));
 }
 
 TEST_F(LockIntoFolderTest, TheChoiceIsShownOnTheLockPathOnly) {

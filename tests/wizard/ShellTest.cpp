@@ -2,6 +2,8 @@
 
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
+#include "lists/FileList.h"
+#include "wizard/ClickLabel.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
@@ -9,6 +11,9 @@
 #include "wizard/WelcomeStep.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -63,6 +68,15 @@ TEST_F(ShellTest, StartsOnWelcomeInMultiUserModeUntitledAndUnmodified) {
     EXPECT_TRUE(w.Picture->PnlLogoLock->isVisible());
     EXPECT_FALSE(w.Picture->PnlLogoRestore->isVisible());
     EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
+    // The desktop entry's picture, not Qt's generic one, for the window and its dialogs.
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.windowIcon().pixmap(64, 64).toImage(), applicationIcon().pixmap(64, 64).toImage());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(64, 64).toImage(), applicationIcon().pixmap(64, 64).toImage());
+    const QImage picture = applicationIcon().pixmap(128, 128).toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The padlock's orange, left of its keyhole.
+    EXPECT_EQ(picture.pixelColor(46, 104).red() > 200 && picture.pixelColor(46, 104).blue() < 120, true)
+        << picture.pixelColor(46, 104).name().toStdString();
     EXPECT_EQ(w.passwordMode(), TFormMain::kMultiUserMode);
     EXPECT_TRUE(w.PnlStep2->RdoUserPassword->isChecked());
     EXPECT_TRUE(w.PnlStep2->PnlUserPassword->isVisibleTo(w.PnlStep2));
@@ -347,6 +361,43 @@ TEST_F(ShellTest, EnterMovesOnOrPressesTheFocusedButton) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(w.currentStep(), 5);
+}
+
+}  // namespace
+}  // namespace selvane::testing
+
+namespace selvane::testing {
+namespace {
+
+TEST_F(ShellTest, TheSampleSiteIsCopiedAndItsPagesListed) {
+    install.write(QStringLiteral("sample-site/index.html"), "<html><body>Home</body></html>");
+    install.write(QStringLiteral("sample-site/members/list.htm"), "<html><body>List</body></html>");
+    install.write(QStringLiteral("sample-site/site.css"), "body {}");
+    QDir().mkpath(work.filePath(QStringLiteral("try")));
+    TFormMain& w = open();
+    ClickLabel* link = find<ClickLabel>("LblSampleSite");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Try it on a sample site"));
+    EXPECT_TRUE(link->isVisible());
+
+    // Cancelled folder picker: nothing happens.
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(w.currentStep(), 0);
+    EXPECT_EQ(w.fileList().count(), 0);
+
+    ui.folderNames = {work.filePath(QStringLiteral("try"))};
+    QTest::mouseClick(link, Qt::LeftButton);
+    const QString copy = work.filePath(QStringLiteral("try/sample-site"));
+    EXPECT_EQ(w.currentStep(), 1);
+    EXPECT_EQ(w.fileList().paths(), (QStringList{copy + u"/index.html", copy + u"/members/list.htm"}));
+    EXPECT_EQ(TempDir::read(copy + u"/site.css"), "body {}");
+
+    // A second copy never lands on the first one.
+    w.ShowStep(0);
+    ui.folderNames = {work.filePath(QStringLiteral("try"))};
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_TRUE(ui.messageTexts().constLast().startsWith(copy + QStringLiteral(" exists already.")));
+    EXPECT_EQ(w.fileList().count(), 2);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "WizardFixture.h"
 
+#include "lists/FileList.h"
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
+#include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
 #include "wizard/TFormUserPassword.h"
 #include "wizard/UserListPanel.h"
@@ -95,21 +97,45 @@ TEST_F(UserListPanelTest, AddRefusesTheSameUserWithTheSamePasswordOnly) {
     EXPECT_EQ(window->userList().count(), 1);
     EXPECT_TRUE(window->project().isModified());
 
-    // Another password or another letter case is a different user.
+    // The same name with another password is refused too, naming the row that
+    // has it; another letter case is a different user.
     answerUserDialog(QStringLiteral("ann"), QStringLiteral("other"));
     p.TbnAddUser->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("The user name \"ann\" is on row 1 of the user list already: "
+                                            "each user needs a name of its own."));
     answerUserDialog(QStringLiteral("Ann"), QStringLiteral("secret"));
     p.TbnAddUser->click();
-    EXPECT_EQ(window->userList().count(), 3);
-    EXPECT_EQ(ui.said.messages.size(), 1);
+    EXPECT_EQ(window->userList().count(), 2);
+    EXPECT_EQ(ui.said.messages.size(), 2);
     EXPECT_TRUE(names().contains(QStringLiteral("Ann/secret")));
-    EXPECT_EQ(names().count(QStringLiteral("ann/other")), 1);
+    EXPECT_FALSE(names().contains(QStringLiteral("ann/other")));
 
-    // Cancel adds nothing and is no change.
-    window->project().setModified(false);
+    // Renaming Ann into ann is refused the same way.
+    selectRow(window->userList().findUser("Ann"));
+    answerUserDialog(QStringLiteral("ann"), QStringLiteral("third"));
+    p.TbnEditUser->click();
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("The user name \"ann\" is on row ")));
+    EXPECT_TRUE(names().contains(QStringLiteral("Ann/secret")));
+
+    // A list that has a name twice anyway (a CSV file, an old project) is
+    // refused at Lock, naming both rows, before any page is touched.
+    const QString page = work.write(QStringLiteral("site/index.html"), "<html><body>Hi</body></html>");
+    window->fileList().add(page);
+    window->userList().setUsers({{"bob", "b1", {}, {}, {}}, {"ann", "a1", {}, {}, {}}, {"ann", "a2", {}, {}, {}}});
+    window->ShowStep(5);
+    window->PnlStep5->BtnCreate->click();
+    EXPECT_FALSE(window->jobRunning());
+    EXPECT_EQ(lastMessage(), QStringLiteral("The user name \"ann\" is on rows 1 and 2 of the user list: each "
+                                            "user needs a name of its own. Nothing was locked."));
+    EXPECT_EQ(TempDir::read(page), QByteArray("<html><body>Hi</body></html>"));
+
+}
+
+TEST_F(UserListPanelTest, CancelAddsNothingAndIsNoChange) {
+    UserListPanel& p = openMultiUser();
     answerUserDialog(QStringLiteral("bob"), QStringLiteral("pw"), false);
     p.TbnAddUser->click();
-    EXPECT_EQ(window->userList().count(), 3);
+    EXPECT_EQ(window->userList().count(), 0);
     EXPECT_FALSE(window->project().isModified());
 }
 

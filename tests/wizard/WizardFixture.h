@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ScriptedWizardInteraction.h"
+#include "lists/FileList.h"
+#include "store/OptionsModel.h"
+#include "store/ProjectState.h"
 #include "support/TempDir.h"
 #include "wizard/TFormMain.h"
 
@@ -38,6 +41,19 @@ protected:
         window.reset();
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty())
             << "top-level widgets left: " << QApplication::topLevelWidgets().size();
+    }
+
+    // The window on its last step, ready to lock these pages with one password.
+    TFormMain& openWithPages(const QStringList& paths) {
+        TFormMain& w = open();
+        w.options().adjust([](OptionSettings& o) {
+            o.lock.SingleMode = true;
+            o.lock.SinglePassword = "members";
+        });
+        w.fileList().addAll(paths);
+        w.project().setModified(false);
+        w.ShowStep(5);
+        return w;
     }
 
     TFormMain& open() {

@@ -50,7 +50,7 @@ protected:
         };
         for (const auto& [name, bytes] : pages) work.write(name, bytes);
         // Found by no scan.
-        work.write(QStringLiteral("site/d.shtml"), "<html><body>D</body></html>");
+        work.write(QStringLiteral("site/d.txt"), "<html><body>D</body></html>");
         site = work.filePath(QStringLiteral("site"));
     }
 
@@ -101,7 +101,7 @@ protected:
 TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     openSingle("  secret ");
     addFolder(site);
-    EXPECT_EQ(window->fileList().count(), 3);  // the .shtml page is not collected
+    EXPECT_EQ(window->fileList().count(), 3);  // the text file is not collected
     EXPECT_TRUE(window->project().isModified());
 
     lock();
@@ -136,6 +136,7 @@ TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     EXPECT_EQ(locked, QStringLiteral("Yes"));
     EXPECT_EQ(backup, QStringLiteral("Yes"));
 
+    ui.said.replies = {Reply::Yes};  // "Un-lock all ... file(s) of the list?"
     runJob(window->PnlStep5->TbnRestoreAll);
     EXPECT_EQ(view.topLevelItemCount(), 0);
     expectPagesOriginal();
@@ -166,7 +167,9 @@ TEST_F(WizardStepsTest, UnlockPathStopsAtCancelRestoreAndCanStopAsking) {
     runJob(window->PnlStep5->BtnCreate);
     EXPECT_TRUE(shownError.startsWith(QStringLiteral("Backup file ")));
     EXPECT_TRUE(shownError.contains(QStringLiteral("b.htm.PreLock not found.")));
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("1 file(s) have been restored."));
+    EXPECT_EQ(ui.messageTexts().constLast(),
+              QStringLiteral("1 file(s) have been restored.\r\nThe job was cancelled: 1 page(s) have not "
+                             "been done and are still locked."));
     ASSERT_EQ(lockedView().topLevelItemCount(), 1);
     EXPECT_EQ(lockedView().topLevelItem(0)->text(0), QStringLiteral("a.html"));
     EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("site/sub/c.HTML.PreLock"))));
@@ -234,7 +237,10 @@ TEST_F(WizardStepsTest, LockedBeforeRestoresAndRelocksAllOrCancelsTheJob) {
     });
     const QByteArray before = readAll(work.filePath(QStringLiteral("site/a.html")));
     lock();
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("0 file(s) have been protected."));
+    // a.html was locked already; b.htm and c.HTML were not come to.
+    EXPECT_EQ(ui.messageTexts().constLast(),
+              QStringLiteral("0 file(s) have been protected.\r\nThe job was cancelled: 2 page(s) have not "
+                             "been done and are still unprotected."));
     EXPECT_EQ(lockedView().topLevelItemCount(), 0);
     EXPECT_EQ(readAll(work.filePath(QStringLiteral("site/a.html"))), before);
 
