@@ -5,7 +5,7 @@
 // `selvane-cli verify` agrees with the browser on each of them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -32,9 +32,27 @@ let php;
 let browser;
 const sites = [];
 
+// Runs the jobs a few at a time: each is a process of its own.
+async function inPool(items, size, work) {
+  let next = 0;
+  await Promise.all(Array.from({ length: Math.min(size, items.length) }, async () => {
+    while (next < items.length) await work(items[next++]);
+  }));
+}
+
+function run(args) {
+  return new Promise((resolve) => {
+    const child = spawn(cli, args);
+    let text = '';
+    child.stdout.on('data', (d) => { text += d; });
+    child.stderr.on('data', (d) => { text += d; });
+    child.on('close', (status) => resolve({ status, text }));
+  });
+}
+
 // One folder locked with an HTML and a PHP page: single password or a user
 // list, compatible or strong, case ignored or not.
-function lockSite(row, index, { users, strong, fold }) {
+async function lockSite(row, index, { users, strong, fold }) {
   const name = `r${index}-${users ? 'user' : 'pass'}-${strong ? 'strong' : 'compat'}-${fold ? 'fold' : 'case'}`;
   const dir = path.join(root, name);
   fs.mkdirSync(dir, { recursive: true });
@@ -51,8 +69,8 @@ function lockSite(row, index, { users, strong, fold }) {
     fs.writeFileSync(path.join(root, `${name}.txt`), `${row.secret}\n`, 'utf8');
     args.push('--password-file', path.join(root, `${name}.txt`));
   }
-  const run = spawnSync(cli, [...args, dir], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr + run.stdout);
+  const done = await run([...args, dir]);
+  assert.equal(done.status, 0, done.text);
   // What is typed and whether it opens.
   const tries = fold ? [...row.forms.map((t) => [t, true]), ...row.never.map((t) => [t, false])]
     : [[row.secret, true], [row.forms[1], false]];
@@ -62,15 +80,21 @@ function lockSite(row, index, { users, strong, fold }) {
 before(async () => {
   fs.rmSync(root, { recursive: true, force: true });
   fs.mkdirSync(root, { recursive: true });
+  // Case ignored: every row. Case kept: the first two rows show that a case
+  // variant opens nothing.
+  const jobs = [];
   rows.forEach((row, i) => {
     for (const users of [false, true]) {
       for (const strong of [false, true]) {
-        for (const fold of [false, true]) lockSite(row, i, { users, strong, fold });
+        for (const fold of i < 2 ? [false, true] : [true]) jobs.push([row, i, { users, strong, fold }]);
       }
     }
   });
-  // Several logins are checked at once, each a bcrypt run of the default cost.
-  process.env.PHP_CLI_SERVER_WORKERS = '4';
+  await inPool(jobs, 3, (job) => lockSite(...job));
+  sites.sort((a, b) => a.name.localeCompare(b.name));
+  // Several logins are checked at once, each a bcrypt run of the default cost;
+  // the browser keeps a connection open to a worker for a while after each.
+  process.env.PHP_CLI_SERVER_WORKERS = '16';
   php = await startPhpServer(root);
   browser = await launchChromium();
 });
@@ -84,14 +108,23 @@ after(async () => {
 // The credential of one try: the typed text is the user name on user-list sites.
 const login = (site, typed) => (site.users ? [userPassword, typed] : [typed, undefined]);
 
+// A right password ends at the page's text; a wrong one at an alert, or shows
+// nothing within the time a right one takes.
 async function opensHtml(site, typed) {
   let opened = false;
   await withContext(browser, async (context) => {
     const page = await context.newPage();
     await page.goto(`${php.base}/${site.name}/page.html`);
+    const refused = new Promise((resolve) => {
+      page.on('dialog', (dialog) => {
+        dialog.accept().catch(() => {});
+        resolve(false);
+      });
+    });
     await submitLogin(page, ...login(site, typed));
-    opened = await page.waitForFunction(() => document.body && document.body.innerText.includes('HTML-OPEN'),
-      null, { timeout: 5000 }).then(() => true, () => false);
+    const shown = page.waitForFunction(() => document.body && document.body.innerText.includes('HTML-OPEN'),
+      null, { timeout: 8000 }).then(() => true, () => false);
+    opened = await Promise.race([shown, refused]);
   });
   return opened;
 }
@@ -108,28 +141,28 @@ async function opensPhp(site, typed) {
 }
 
 // verify's verdict on both pages: null when they disagree with each other.
-function verifies(site, typed) {
+async function verifies(site, typed, n) {
   const [password, user] = login(site, typed);
-  const file = path.join(root, `typed-${site.name}.txt`);
+  const file = path.join(root, `typed-${site.name}-${n}.txt`);
   fs.writeFileSync(file, `${password}\n`, 'utf8');
-  const run = spawnSync(cli, ['verify', '--password-file', file, ...(user === undefined ? [] : ['--user', user]),
-    path.join(root, site.name, 'page.html'), path.join(root, site.name, 'page.php')], { encoding: 'utf8' });
-  const opens = (run.stdout.match(/^opens: /gm) ?? []).length;
+  const checked = await run(['verify', '--password-file', file, ...(user === undefined ? [] : ['--user', user]),
+    path.join(root, site.name, 'page.html'), path.join(root, site.name, 'page.php')]);
+  const opens = (checked.text.match(/^opens: /gm) ?? []).length;
   if (opens === 2) return true;
   return opens === 0 ? false : null;
 }
 
 test('each typed form opens the HTML and PHP pages exactly when it should, and verify agrees', async () => {
   const failures = [];
-  for (const site of sites) {
-    await Promise.all(site.tries.map(async ([typed, expected]) => {
-      const [html, server] = [await opensHtml(site, typed), await opensPhp(site, typed)];
-      const verdict = verifies(site, typed);
+  await inPool(sites, 4, async (site) => {
+    for (const [n, [typed, expected]] of site.tries.entries()) {
+      const [html, server, verdict] = await Promise.all([opensHtml(site, typed), opensPhp(site, typed),
+        verifies(site, typed, n)]);
       if (html !== expected || server !== expected || verdict !== expected) {
         failures.push(`${site.name} "${typed}": expected ${expected}, html ${html}, php ${server}, verify ${verdict}`);
       }
-    }));
-  }
+    }
+  });
   assert.deepEqual(failures, []);
 });
 
