@@ -63,6 +63,8 @@ struct LockedPageParts {
     QByteArray loginScript;  // still holding the two placeholders it leaves open
     QByteArray headCopy;     // inserted only under CopyHead
     QByteArray pageOptionBlock;
+    // The language the original page declares; the login page takes it on.
+    QByteArray language;
 };
 
 // Merges the login template with the login script, the hint block and the

@@ -4,6 +4,7 @@
 #include "engine/EncryptHtml.h"
 #include "engine/LoginScript.h"
 #include "engine/OptionScripts.h"
+#include "engine/PageLanguage.h"
 #include "engine/StandaloneLogin.h"
 
 #include <QFileInfo>
@@ -37,8 +38,10 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
     script += "\r\n<script>\r\nvar qvConfig={protection:" + QByteArray::number(protectionIndex(protectionType)) +
               ",cookieDays:" + QByteArray::number(cookieDays) +
               ",standalone:" + (standalone ? "true" : "false") +
-              ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'};\r\n";
+              ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'" +
+              ",message:\"" + EscapeForScriptString(WrongPasswordText(settings)) + "\"};\r\n";
     script += WrongPasswordFunction(settings);
+    script += InlineMessageFunction();
     script += "\r\n";
     script += pagescript::strong_login_js();
     script += "</script>\r\n";
@@ -81,6 +84,7 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     LockedPageParts parts;
     if (settings.CopyHead) parts.headCopy = StrongHeadCopy(pageBytes, settings.CopyTitle);
     parts.pageOptionBlock = PageOptionBlock(settings);
+    parts.language = PageLanguage(pageBytes);
     const auto assemble = [&](const QByteArray& dataElement, bool loginPageOfStandalone) {
         parts.loginScript =
             BuildStrongLoginScript(settings, lockMode, protectionType, loginPageOfStandalone, dataElement);
