@@ -213,7 +213,7 @@ void TFormMain::BtnCreateClick() {
     LockJobRequest request;
     if (m_lockMode) {
         request.settings = m_options->lock();
-        request.settings.TemplatePath = m_templates->checkedTemplatePath(single, m_ui);
+        request.settings.TemplatePath = checkedTemplate(single);
         if (request.settings.TemplatePath.isEmpty()) return;
         request.settings.MakeBackup = PnlStep1->ChkBackupFile->isChecked();
         request.settings.UserChain = m_users->users();

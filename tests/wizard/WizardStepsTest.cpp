@@ -388,7 +388,8 @@ TEST_F(WizardStepsTest, TemplateListsRefuseBadChangesAndLastToTheNextStart) {
     };
     fill(QStringLiteral("Mine"), work.filePath(QStringLiteral("missing.htm")));
     step.BtnMultiAdd->click();
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("Specified template file does not exist!"));
+    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("Specified template file does not exist!\r\n\r\n") +
+                                                 work.filePath(QStringLiteral("missing.htm")));
     EXPECT_EQ(multi.count(), 1);
 
     const QString mine = work.write(QStringLiteral("mine.htm"), "<html><form></form></html>");
