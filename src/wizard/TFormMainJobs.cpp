@@ -104,6 +104,8 @@ void TFormMain::runJob(const QString& verb, int total, JobRunner::Job job,
         delete m_progress.data();
         m_gatherProblems = false;
         afterJob();
+        // The job has rewritten pages: the sizes of the file list follow.
+        m_files->refresh();
         refreshLockedView();
         if (!m_jobProblems.isEmpty()) {
             JobProblemsDialog problems(verb, std::exchange(m_jobProblems, {}), this);
