@@ -1,7 +1,9 @@
 // Login script of pages with strong encryption. The page defines before it:
 // qvConfig = {protection: 0 Page | 1 Session | 2 Cookie, cookieDays, standalone,
-// focus: name of the field to focus, data: the data element} and AREDIRECT(msg1), the reaction to a
-// wrong password. The encrypted page and its keys are the JSON of the element
+// focus: name of the field to focus, message: the text of a wrong password,
+// data: the data element}, AREDIRECT(msg1), the reaction to a wrong password
+// that the settings ask for, and htwrong(text), which shows the message in the
+// page. The encrypted page and its keys are the JSON of the element
 // "qvstrong". All cryptography is the browser's own (crypto.subtle).
 var qvStoreName = 'qvstrong';
 var qvHopName = 'qvstronghop';
@@ -196,18 +198,25 @@ function qvReadAddress() {
   return found;
 }
 
+// A wrong password of the form or the address: besides what the settings ask
+// for, the message always shows in the page, where a screen reader finds it.
+function qvWrong(msg1) {
+  AREDIRECT(msg1);
+  if (msg1 == 1) htwrong(qvConfig.message);
+}
+
 // Tries a password (and user name); msg1 1 for the form and the address.
 function qvTry(pwd, usr, msg1) {
   var d = qvData();
   if (pwd === '' || (d.users && usr === '')) {
-    AREDIRECT(msg1);
+    qvWrong(msg1);
     return Promise.resolve(false);
   }
   return qvDerive(pwd, usr).then(function (kek) {
     return qvIdOf(kek).then(function (id) {
       return qvOpen(kek, id).then(function (bytes) {
         if (!bytes) {
-          AREDIRECT(msg1);
+          qvWrong(msg1);
           return false;
         }
         qvRemember(kek, id);

@@ -7,6 +7,7 @@
 #include "engine/NumericReferences.h"
 #include "engine/OptionScripts.h"
 #include "engine/PageCommit.h"
+#include "engine/PageLanguage.h"
 #include "engine/PageDecoding.h"
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
@@ -337,7 +338,7 @@ QByteArray LoginPageHead(bool strong) {
 
 QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPageParts& parts,
                               const LockSettings& settings, LockMode lockMode) {
-    QByteArray page = cutAtZero(templateText);
+    QByteArray page = WithPageLanguage(cutAtZero(templateText), parts.language);
 
     if (lockMode == LockMode::MultiUser && settings.DisableRememberUser) {
         disableAutocomplete(page, "qvusr");
@@ -576,6 +577,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         parts.loginHead = LoginPageHead(false);
         parts.headCopy = headCopy;
         parts.pageOptionBlock = PageOptionBlock(settings);
+        parts.language = PageLanguage(page.text());
         lockedText = AssembleLockedPageAround(templateText, parts,
                                               ChunkArrayText(content, optionBlock, contentKey, settings.Faster),
                                               settings, request.lockMode);

@@ -64,6 +64,8 @@ struct LockedPageParts {
     QByteArray loginHead;    // first in the head: see LoginPageHead
     QByteArray headCopy;     // inserted only under CopyHead
     QByteArray pageOptionBlock;
+    // The language the original page declares; the login page takes it on.
+    QByteArray language;
 };
 
 // What every login page puts first into its head, before anything it loads: a

@@ -12,6 +12,7 @@ constexpr char kScriptHead[] =
     "<script language=\"javascript\">\r\n"
     "<#ALPHABET>"
     "function AREDIRECT(msg1){if(msg1==1){<#ALERTPOPUPWINDOW><#REDIRECTTOERRPAGE>}}"
+    "<#INLINEMESSAGEFUNCTION>"
     "function urlencode(str){str=escape(str);str=str.replace('+','%2B');str=str.replace('%20','+');"
     "str=str.replace('*','%2A');str=str.replace('/','%2F');str=str.replace('@','%40');return str;}"
     "function urldecode(str){str=str.replace('+',' ');return unescape(str);}"
@@ -133,6 +134,19 @@ constexpr char kErrorCounter[] =
     "et=et+1;document.cookie='errtries='+escape(et)+';path=/';"
     "if(et>=<#MAXATTEMPTS>)window.open(\"<#ERRORPAGE>\",\"<#ERRORTARGET>\");";
 
+// Shows a wrong password's message in the page instead of a blocking alert:
+// in the live region "htmsg" of the template (or one made at the end of the
+// form), emptied first so that a screen reader reads a repeated message again;
+// the password field gets the focus with its text selected for the next try.
+constexpr char kInlineMessageFunction[] =
+    "function htwrong(t){var f=document.forms['htform'];var m=document.getElementById('htmsg');"
+    "var b=f||document.body;if(!m&&b){m=document.createElement('p');m.id='htmsg';"
+    "m.setAttribute('aria-live','assertive');m.setAttribute('aria-atomic','true');b.appendChild(m);}"
+    "if(m){m.textContent='';setTimeout(function(){m.textContent=t;},50);}"
+    "if(f&&f.qvpwd){f.qvpwd.setAttribute('aria-invalid','true');f.qvpwd.focus();f.qvpwd.select();}}";
+
+constexpr char kDefaultWrongPasswordText[] = "Invalid Password!";
+
 void replaceFirst(QByteArray& text, const QByteArray& placeholder, const QByteArray& value) {
     const qsizetype at = text.indexOf(placeholder);
     if (at >= 0) text.replace(at, placeholder.size(), value);
@@ -179,10 +193,19 @@ QByteArray entryLookup(const LockSettings& settings, const LoginScriptInput& inp
     return lookup;
 }
 
+bool showsAlert(const LockSettings& settings) {
+    return settings.Alert && !settings.EdtAlert.trimmed().isEmpty();
+}
+
 QByteArray alertStatement(const LockSettings& settings) {
-    const QByteArray text = settings.EdtAlert.trimmed();
-    if (!settings.Alert || text.isEmpty()) return {};
-    return QByteArray("alert(\"" + EscapeForScriptString(text) + "\");");
+    if (!showsAlert(settings)) return {};
+    return QByteArray("alert(\"" + EscapeForScriptString(settings.EdtAlert.trimmed()) + "\");");
+}
+
+// The alert where the settings ask for one, else the message in the page.
+QByteArray wrongPasswordStatement(const LockSettings& settings) {
+    if (showsAlert(settings)) return alertStatement(settings);
+    return "htwrong(\"" + EscapeForScriptString(WrongPasswordText(settings)) + "\");";
 }
 
 QByteArray errorCounter(const LockSettings& settings) {
@@ -235,6 +258,15 @@ QByteArray EscapeForScriptString(const QByteArray& text) {
     return out;
 }
 
+QByteArray WrongPasswordText(const LockSettings& settings) {
+    const QByteArray text = settings.EdtAlert.trimmed();
+    return text.isEmpty() ? QByteArray(kDefaultWrongPasswordText) : text;
+}
+
+QByteArray InlineMessageFunction() {
+    return kInlineMessageFunction;
+}
+
 QByteArray WrongPasswordFunction(const LockSettings& settings) {
     return "function AREDIRECT(msg1){if(msg1==1){" + alertStatement(settings) + errorCounter(settings) + "}}";
 }
@@ -260,7 +292,9 @@ QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput
 
     QByteArray script = kScriptHead;
     replaceFirst(script, "<#ALPHABET>", ScriptAlphabetDeclaration());
-    script.replace("<#ALERTPOPUPWINDOW>", alertStatement(settings));
+    script.replace("<#ALERTPOPUPWINDOW>", wrongPasswordStatement(settings));
+    replaceFirst(script, "<#INLINEMESSAGEFUNCTION>",
+                 showsAlert(settings) ? QByteArray() : QByteArray(kInlineMessageFunction));
     script.replace("<#REDIRECTTOERRPAGE>", errorCounter(settings));
     replaceFirst(script, "<#USERPARAINFO>", users ? QByteArray("msg100,") : QByteArray());
     replaceFirst(script, "<#MD5HASHEDPASSWORDCRC>", input.checkValueText);

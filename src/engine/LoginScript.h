@@ -45,7 +45,18 @@ QByteArray EscapeForScriptString(const QByteArray& text);
 
 // The script function AREDIRECT(msg1): on an interactive attempt (msg1 1) the
 // alert and the error counter that the settings ask for after a wrong password.
+// The compatible login script calls htwrong() in it instead of an alert when
+// the settings ask for none; strong pages call htwrong() themselves.
 QByteArray WrongPasswordFunction(const LockSettings& settings);
+
+// The message a wrong password gets: the alert text, or a fixed one when that
+// is blank.
+QByteArray WrongPasswordText(const LockSettings& settings);
+
+// The script function htwrong(text): shows the message in the page's live
+// region "htmsg" (or one it adds to the form) and selects the password field's
+// text.
+QByteArray InlineMessageFunction();
 
 // What replaces <#DOCUMENTCLOSEFIREFOX>: closing the written document, so the
 // content's load events fire, and again under StopLoading as before.

@@ -4,6 +4,7 @@
 #include "engine/EncryptHtml.h"
 #include "engine/LoginScript.h"
 #include "engine/OptionScripts.h"
+#include "engine/PageLanguage.h"
 #include "engine/StandaloneLogin.h"
 
 #include <QFileInfo>
@@ -97,11 +98,13 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
     script += "\r\n<script>\r\nvar qvConfig={protection:" + QByteArray::number(protectionIndex(protectionType)) +
               ",cookieDays:" + QByteArray::number(cookieDays) +
               ",standalone:" + (standalone ? "true" : "false") +
-              ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'};\r\n" +
+              ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'" +
+              ",message:\"" + EscapeForScriptString(WrongPasswordText(settings)) + "\"};\r\n" +
               // The data element is the one right before this script, whatever
               // else on the page has its id.
               "qvConfig.data=document.currentScript&&document.currentScript.previousElementSibling;\r\n";
     script += WrongPasswordFunction(settings);
+    script += InlineMessageFunction();
     script += "\r\n";
     script += pagescript::strong_login_js();
     script += "</script>\r\n";
@@ -199,6 +202,7 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     parts.loginHead = LoginPageHead(true);
     if (settings.CopyHead) parts.headCopy = StrongHeadCopy(pageBytes, settings.CopyTitle);
     parts.pageOptionBlock = PageOptionBlock(settings);
+    parts.language = PageLanguage(pageBytes);
     const auto assemble = [&](const QByteArray& dataElement, bool loginPageOfStandalone) {
         parts.loginScript =
             BuildStrongLoginScript(settings, lockMode, protectionType, loginPageOfStandalone, dataElement);

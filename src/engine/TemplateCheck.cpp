@@ -3,6 +3,7 @@
 #include "base/FileIo.h"
 #include "engine/LoginScript.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -196,9 +197,16 @@ Result<void> CheckLoginTemplateText(const QByteArray& text, LockMode mode) {
     return {};
 }
 
+QString TemplateMissingMessage(const QString& path) {
+    const QString missing = QString::fromLatin1(kTemplateMissingMessage);
+    if (path.isEmpty()) return missing;
+    return missing + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path);
+}
+
 Result<void> CheckLoginTemplateFile(const QString& path, LockMode mode) {
     const QString missing = QString::fromLatin1(kTemplateMissingMessage);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return Error{missing};
+    if (path.isEmpty()) return Error{missing};
+    if (!QFileInfo(path).isFile()) return Error{TemplateMissingMessage(path)};
     const Result<QByteArray> bytes = readWholeFile(path);
     if (!bytes) return Error{missing + QStringLiteral("\r\n\r\n") + bytes.errorMessage()};
     const Result<void> checked = CheckLoginTemplateText(*bytes, mode);

@@ -21,8 +21,11 @@ inline constexpr char kTemplateMissingMessage[] = "Specified template file does 
 // the template. The error is the reason, in a sentence.
 Result<void> CheckLoginTemplateText(const QByteArray& text, LockMode mode);
 
+// kTemplateMissingMessage, followed by the path when there is one.
+QString TemplateMissingMessage(const QString& path);
+
 // The check of a template file before a job: an empty path or no such file
-// gives kTemplateMissingMessage; a file that cannot be read, or whose text
+// gives TemplateMissingMessage; a file that cannot be read, or whose text
 // fails the check above, gives that message followed by the path and the
 // reason.
 Result<void> CheckLoginTemplateFile(const QString& path, LockMode mode);

@@ -1,6 +1,7 @@
 #include "lists/FileList.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -39,7 +40,11 @@ QString folderPart(const QString& path) {
 }
 
 QString sizeText(qint64 bytes) {
-    return QString::number(bytes / 1000) + QStringLiteral("KB");
+    // Decimal units as before (1 kB is 1000 bytes), but a page of a few hundred
+    // bytes shows as such rather than as nothing.
+    if (bytes == 1) return QStringLiteral("1 byte");
+    if (bytes < 1000) return QLocale().toString(bytes) + QStringLiteral(" bytes");
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 qint64 fileSizeOrZero(const QString& path) {

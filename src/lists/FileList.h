@@ -69,7 +69,8 @@ QString fileNamePart(const QString& path);
 // The folder part: the path up to its last separator, without it, except that a
 // root (a drive's or the file system's) keeps its separator.
 QString folderPart(const QString& path);
-// A size in whole thousands of bytes, remainder dropped, followed by "KB".
+// A file size as people read it: bytes below 1000, else kB, MB, ... (powers of
+// 1000) with one decimal, in the locale's digits.
 QString sizeText(qint64 bytes);
 // The size of a file in bytes; 0 when it cannot be read.
 qint64 fileSizeOrZero(const QString& path);

@@ -19,15 +19,30 @@ inline constexpr char kMultiUserTemplateFolder[] = "style/multiusers";
 inline constexpr const char* kShippedTemplateFiles[] = {"classic.htm", "classicyellow.htm",
                                                         "classicblack.htm", "textonly.htm"};
 
+// How template.ini names a template file: one inside the installation folder by
+// its path relative to it, so that whichever copy of the program reads the file
+// finds the template in its own installation; any other file by its path.
+QString storedTemplatePath(const QString& file, const QString& installPath);
+
+// The file a path from template.ini names for the installation at installPath:
+// a relative path lies inside it. An absolute path into the template folders of
+// another installation (a folder that also holds help/index.html, or a file
+// that is gone) names the same template of this installation when it has one;
+// the user's own templates stay where they are.
+QString resolvedTemplatePath(const QString& stored, const QString& installPath);
+
 // template.ini: a section Single<N> per row of the single-password list, then
 // Multi<N> per row of the multi-user list, N from 0 without gaps, each with
-// Name before File.
-IniFile templateIni(const TemplateList& single, const TemplateList& multi);
+// Name before File; files as storedTemplatePath writes them (installPath empty:
+// as they are).
+IniFile templateIni(const TemplateList& single, const TemplateList& multi, const QString& installPath = {});
 
 // Reads the rows of one list (prefix "Single" or "Multi") while the sections
 // <prefix>0, <prefix>1, ... exist; the first missing N ends the list. Missing
 // keys read as empty texts. When <prefix>0 is missing the list keeps its rows.
-void readTemplateSections(const IniFile& ini, const QByteArray& prefix, TemplateList& list);
+// Files are resolved by resolvedTemplatePath (installPath empty: as they are).
+void readTemplateSections(const IniFile& ini, const QByteArray& prefix, TemplateList& list,
+                          const QString& installPath = {});
 
 // Both template lists of the installation.
 class TemplateLists : public QObject {
@@ -47,7 +62,8 @@ public:
     void load(const InstallFolder& installFolder);
     // The same with the template.ini at the given path (none when empty).
     void load(const InstallFolder& installFolder, const QString& templateIniPath);
-    // Closing: template.ini is replaced by the rows of both lists.
+    // Closing: template.ini is replaced by the rows of both lists, the templates
+    // of the installation that was loaded named relative to it.
     Result<void> save(const InstallFolder& installFolder) const;
     Result<void> save(const QString& templateIniPath) const;
 
@@ -64,6 +80,7 @@ public:
 private:
     TemplateList m_single;
     TemplateList m_multi;
+    QString m_installPath;
 };
 
 }  // namespace selvane

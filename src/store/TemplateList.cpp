@@ -1,6 +1,7 @@
 #include "store/TemplateList.h"
 
 #include "base/UserInteraction.h"
+#include "engine/TemplateCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +10,7 @@ namespace selvane {
 
 bool checkTemplateFile(const QString& path, UserInteraction& ui) {
     if (!path.isEmpty() && QFileInfo(path).isFile()) return true;
-    ui.notify(MessageIcon::Error, QStringLiteral("Specified template file does not exist!"));
+    ui.notify(MessageIcon::Error, TemplateMissingMessage(path));
     return false;
 }
 

@@ -220,6 +220,10 @@ private:
     void templateEdit(bool singleMode);
     void templateDelete(bool singleMode);
     void templatePreview(bool singleMode);
+    // The checked template of a password mode for the next step or the job. A
+    // missing or unusable file is named, and its row may get another file at
+    // once; empty when none is usable.
+    QString checkedTemplate(bool singleMode);
     QString selectedFilePath() const;
     void connectLockedView();
     void setJobRunning(bool running);

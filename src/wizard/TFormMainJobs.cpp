@@ -104,6 +104,8 @@ void TFormMain::runJob(const QString& verb, int total, JobRunner::Job job,
         delete m_progress.data();
         m_gatherProblems = false;
         afterJob();
+        // The job has rewritten pages: the sizes of the file list follow.
+        m_files->refresh();
         refreshLockedView();
         if (!m_jobProblems.isEmpty()) {
             JobProblemsDialog problems(verb, std::exchange(m_jobProblems, {}), this);
@@ -213,7 +215,7 @@ void TFormMain::BtnCreateClick() {
     LockJobRequest request;
     if (m_lockMode) {
         request.settings = m_options->lock();
-        request.settings.TemplatePath = m_templates->checkedTemplatePath(single, m_ui);
+        request.settings.TemplatePath = checkedTemplate(single);
         if (request.settings.TemplatePath.isEmpty()) return;
         request.settings.MakeBackup = PnlStep1->ChkBackupFile->isChecked();
         request.settings.UserChain = m_users->users();

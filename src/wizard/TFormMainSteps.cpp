@@ -38,7 +38,7 @@ void TFormMain::BtnNextClick() {
     }
     if (step == 4) {
         // Also chooses the first row when none is chosen.
-        if (m_templates->checkedTemplatePath(single, m_ui).isEmpty()) return;
+        if (checkedTemplate(single).isEmpty()) return;
     } else {
         m_templates->forMode(single).selectedTemplatePath();
     }

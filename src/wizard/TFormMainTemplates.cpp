@@ -1,6 +1,7 @@
 // Step 4: the two lists of login templates.
 #include "wizard/TFormMain.h"
 
+#include "engine/TemplateCheck.h"
 #include "store/OptionsModel.h"
 #include "store/TemplateIni.h"
 #include "wizard/StyleStep.h"
@@ -104,6 +105,28 @@ void TFormMain::templatePreview(bool singleMode) {
     const QString path = list.selectedTemplatePath();
     if (path.isEmpty()) return;
     m_ui.openUrl(QUrl::fromLocalFile(path));
+}
+
+QString TFormMain::checkedTemplate(bool singleMode) {
+    TemplateList& list = m_templates->forMode(singleMode);
+    const QString path = list.selectedTemplatePath();
+    const Result<void> checked =
+        CheckLoginTemplateFile(path, singleMode ? LockMode::Single : LockMode::MultiUser);
+    if (checked) return path;
+    const int row = list.selectedRow();
+    if (row < 0) {
+        m_ui.notify(MessageIcon::Error, checked.errorMessage());
+        return {};
+    }
+    const QString question = checked.errorMessage() +
+                             QStringLiteral("\r\n\r\nDo you want to choose another file for the template \"") +
+                             list.entries().at(row).name + QStringLiteral("\"?");
+    if (m_ui.notify(MessageIcon::Error, question, MessageButtons::YesNo) != Reply::Yes) return {};
+    const QString chosen = m_ui.openFileName(this, QStringLiteral("Select Template File"),
+                                             QStringLiteral("HTML files (*.htm *.html);;All files (*)"));
+    if (chosen.isEmpty()) return {};
+    if (!list.editTemplate(row, list.entries().at(row).name, chosen, m_ui)) return {};
+    return m_templates->checkedTemplatePath(singleMode, m_ui);
 }
 
 }  // namespace selvane

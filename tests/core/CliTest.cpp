@@ -171,7 +171,7 @@ TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwo) {
          "Config File Not Found: "},
         {{QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, QStringLiteral("--template"),
           dir.filePath(QStringLiteral("none.htm")), pages[0]},
-         "Specified template file does not exist!"},
+         "Specified template file does not exist!\n\n"},
         {{QStringLiteral("lock"), QStringLiteral("--password-file"), dir.write(QStringLiteral("blank.txt"), "   \n"), pages[0]},
          "Please input password."}};
     for (const Row& row : rows) {

@@ -78,6 +78,15 @@ TEST_F(EncryptHtmlFileTest, LocksThePageAndKeepsItsBytesInTheBackup) {
     EXPECT_TRUE(IsLockedBefore(locked));
 }
 
+TEST_F(EncryptHtmlFileTest, LoginPageTakesTheLanguageOfThePage) {
+    const QString french = dir.write(QStringLiteral("fr.html"), "<html lang=\"fr-CA\"><body><p>Bonjour</p></body></html>");
+    const QString none = dir.write(QStringLiteral("none.html"), kPage);
+    ASSERT_TRUE(lock(french));
+    ASSERT_TRUE(lock(none));
+    EXPECT_TRUE(TempDir::read(french).startsWith("<!DOCTYPE html>\r\n<html lang=\"fr-CA\"><head>"));
+    EXPECT_TRUE(TempDir::read(none).startsWith("<!DOCTYPE html>\r\n<html><head>"));
+}
+
 TEST_F(EncryptHtmlFileTest, WithoutMakeBackupNoBackupIsWritten) {
     const QString page = dir.write(QStringLiteral("report.html"), kPage);
     HtmlPageRequest r = request(page);

@@ -76,10 +76,10 @@ TEST_F(FileListTest, ShowsNameFolderAndSizeAsRows) {
     // Rows: big, missing, one, small.
     EXPECT_EQ(cell(0, 0), u"big.htm"_s);
     EXPECT_EQ(cell(0, 1), dir.path());
-    EXPECT_EQ(cell(0, 2), u"1999KB"_s);
-    EXPECT_EQ(cell(1, 2), u"0KB"_s);
-    EXPECT_EQ(cell(2, 2), u"1KB"_s);
-    EXPECT_EQ(cell(3, 2), u"0KB"_s);
+    EXPECT_EQ(cell(0, 2), u"2.0 MB"_s);
+    EXPECT_EQ(cell(1, 2), u"0 bytes"_s);
+    EXPECT_EQ(cell(2, 2), u"1.0 kB"_s);
+    EXPECT_EQ(cell(3, 2), u"999 bytes"_s);
 }
 
 TEST_F(FileListTest, RefreshReadsTheSizesAgain) {
@@ -121,14 +121,15 @@ struct SizeCase {
 
 class SizeText : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(SizeText, IsWholeThousandsFollowedByKB) {
+TEST_P(SizeText, ShowsSmallFilesInBytesAndLargerOnesInDecimalUnits) {
     EXPECT_EQ(sizeText(GetParam().bytes), QString::fromLatin1(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SizeText,
-                         ::testing::Values(SizeCase{0, "0KB"}, SizeCase{999, "0KB"},
-                                           SizeCase{1000, "1KB"}, SizeCase{1999999, "1999KB"},
-                                           SizeCase{5000000000LL, "5000000KB"}));
+                         ::testing::Values(SizeCase{0, "0 bytes"}, SizeCase{1, "1 byte"},
+                                           SizeCase{999, "999 bytes"}, SizeCase{1000, "1.0 kB"},
+                                           SizeCase{1549, "1.5 kB"}, SizeCase{999949, "999.9 kB"},
+                                           SizeCase{1999999, "2.0 MB"}, SizeCase{5000000000LL, "5.0 GB"}));
 
 // A folder tree of pages and other files.
 class ScanFolderTest : public ::testing::Test {

@@ -117,10 +117,11 @@ TEST(TemplateCheckFile, EveryShippedTemplateWorksInItsMode) {
 TEST(TemplateCheckFile, MissingOrUnusableFilesGiveTheTemplateMessage) {
     TempDir dir;
     EXPECT_EQ(CheckLoginTemplateFile({}, LockMode::Single).errorMessage(), u"Specified template file does not exist!");
+    // A missing file is named, so the user knows which one to look for.
     EXPECT_EQ(CheckLoginTemplateFile(dir.filePath(QStringLiteral("none.htm")), LockMode::Single).errorMessage(),
-              u"Specified template file does not exist!");
+              u"Specified template file does not exist!\r\n\r\n" + dir.filePath(QStringLiteral("none.htm")));
     EXPECT_EQ(CheckLoginTemplateFile(dir.path(), LockMode::Single).errorMessage(),
-              u"Specified template file does not exist!");
+              u"Specified template file does not exist!\r\n\r\n" + dir.path());
     const QString unusable = dir.write(QStringLiteral("t.htm"), "<html><body>no form</body></html>");
     EXPECT_EQ(CheckLoginTemplateFile(unusable, LockMode::Single).errorMessage(),
               QStringLiteral("Specified template file does not exist!\r\n\r\nThe login template ") + unusable +

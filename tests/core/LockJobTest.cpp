@@ -4,6 +4,7 @@
 #include "jobs/LockJob.h"
 #include "jobs/VerifyPage.h"
 #include "jobs/UnlockJob.h"
+#include "lists/FileList.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
@@ -120,20 +121,20 @@ TEST_F(JobTest, RowsProgressAndCountFollowTheProtectedPages) {
     ASSERT_EQ(result.rows.size(), 3);
     EXPECT_EQ(result.rows[0].FileName, QStringLiteral("a.htm"));
     EXPECT_EQ(result.rows[0].Path, dir.path());
-    EXPECT_EQ(result.rows[0].Size,
-              QString::number(QFileInfo(files[0]).size() / 1000) + QStringLiteral("KB"));
+    EXPECT_EQ(result.rows[0].Size, sizeText(QFileInfo(files[0]).size()));
+    EXPECT_TRUE(result.rows[0].Size.endsWith(QStringLiteral(" kB")));
     EXPECT_EQ(ui.progressMinimum, 0);
     EXPECT_EQ(ui.progressMaximum, 4);
     EXPECT_EQ(ui.progressPositions, (QList<int>{0, 2, 3}));  // ends one short of full
     EXPECT_EQ(lastMessage(), QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
 }
 
-TEST_F(JobTest, SizeColumnCountsThousands) {
+TEST_F(JobTest, SizeColumnShowsSmallPagesInBytesAndOthersInDecimalUnits) {
     const QString path = dir.write(QStringLiteral("s.htm"), QByteArray(1500, 'x'));
-    EXPECT_EQ(lockedFileRowFor(path).Size, QStringLiteral("1KB"));
+    EXPECT_EQ(lockedFileRowFor(path).Size, QStringLiteral("1.5 kB"));
     EXPECT_EQ(lockedFileRowFor(dir.write(QStringLiteral("t.htm"), QByteArray(999, 'x'))).Size,
-              QStringLiteral("0KB"));
-    EXPECT_EQ(lockedFileRowFor(dir.filePath(QStringLiteral("gone.htm"))).Size, QStringLiteral("0KB"));
+              QStringLiteral("999 bytes"));
+    EXPECT_EQ(lockedFileRowFor(dir.filePath(QStringLiteral("gone.htm"))).Size, QStringLiteral("0 bytes"));
 }
 
 TEST_F(JobTest, SkipForAllFilesStandsForTheRestOfTheJobOnly) {

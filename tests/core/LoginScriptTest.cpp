@@ -123,6 +123,30 @@ TEST(LoginScript, WrongPasswordReactions) {
     EXPECT_FALSE(other.contains("errtries"));
 }
 
+TEST(LoginScript, WrongPasswordShowsInThePageWithoutAnAlert) {
+    LockSettings settings;
+    settings.Alert = false;
+    settings.EdtAlert = " Wrong \"one\" ";
+    const QByteArray inline1 = BuildLoginScript(settings, input(LockMode::Single, ProtectionType::Page));
+    EXPECT_TRUE(inline1.contains("function AREDIRECT(msg1){if(msg1==1){htwrong(\"Wrong \\\"one\\\"\");}}"
+                                 "function htwrong(t){"));
+    EXPECT_FALSE(inline1.contains("alert("));
+    EXPECT_EQ(inline1.count("<#"), 2);
+
+    // A blank text still gets a message; with the alert set nothing changes.
+    settings.EdtAlert = "  ";
+    settings.Alert = true;
+    const QByteArray blank = BuildLoginScript(settings, input(LockMode::MultiUser, ProtectionType::Session));
+    EXPECT_TRUE(blank.contains("{if(msg1==1){htwrong(\"Invalid Password!\");}}function htwrong(t){"));
+    settings.EdtAlert = "Invalid Password!";
+    const QByteArray alerting = BuildLoginScript(settings, input(LockMode::Single, ProtectionType::Page));
+    EXPECT_TRUE(alerting.contains("function AREDIRECT(msg1){if(msg1==1){alert(\"Invalid Password!\");}}function urlencode("));
+    EXPECT_FALSE(alerting.contains("htwrong"));
+    // Strong pages keep the alert and show the message themselves.
+    EXPECT_FALSE(WrongPasswordFunction(settings).contains("htwrong"));
+    EXPECT_TRUE(InlineMessageFunction().startsWith("function htwrong(t){"));
+}
+
 struct EscapeCase {
     const char* name;
     QByteArray text;

@@ -91,6 +91,83 @@ TEST_F(TemplateListTest, TemplateIniIsWrittenSingleFirstNameBeforeFile) {
     EXPECT_EQ(reloaded.multi().entries(), lists.multi().entries());
 }
 
+TEST_F(TemplateListTest, TemplatesOfTheInstallationAreStoredRelativeToIt) {
+    const QString own = u"/home/ann/templates/login.htm"_s;
+    lists.load(install);
+    lists.single().append({u"Own"_s, own});
+    const TempDir user;
+    const QString saved = user.filePath(u"template.ini"_s);
+    ASSERT_TRUE(lists.save(saved).ok());
+    const QByteArray text = TempDir::read(saved);
+    EXPECT_TRUE(text.startsWith("[Single0]\r\nName=classic\r\nFile=style/singleuser/classic.htm\r\n\r\n"));
+    EXPECT_TRUE(text.contains("[Single4]\r\nName=Own\r\nFile=/home/ann/templates/login.htm\r\n"));
+    EXPECT_TRUE(text.contains("[Multi3]\r\nName=textonly\r\nFile=style/multiusers/textonly.htm\r\n"));
+
+    // Another copy of the program reads the same file and finds its own templates.
+    TempDir other;
+    for (const char* file : kShippedTemplateFiles) {
+        other.write(QString::fromLatin1(kSingleUserTemplateFolder) + u'/' + QString::fromLatin1(file), kWorkingTemplate);
+    }
+    TemplateLists elsewhere;
+    elsewhere.load(InstallFolder(other.path()), saved);
+    ASSERT_EQ(elsewhere.single().count(), 5);
+    EXPECT_EQ(elsewhere.single().entries()[0].file, other.filePath(u"style/singleuser/classic.htm"_s));
+    EXPECT_EQ(elsewhere.single().entries()[4].file, own);
+    EXPECT_EQ(elsewhere.multi().entries()[0].file, other.filePath(u"style/multiusers/classic.htm"_s));
+}
+
+struct StoredPathCase {
+    const char* name;
+    QString stored;     // as template.ini holds it; "<old>" stands for the other installation
+    bool oldIsThere;    // the other installation still exists
+    QString resolved;   // "<run>" stands for the running installation
+};
+
+class TemplatePathResolution : public ::testing::TestWithParam<StoredPathCase> {};
+
+TEST_P(TemplatePathResolution, FindsTemplatesInTheRunningInstallation) {
+    TempDir run;
+    TempDir old;
+    run.write(u"style/singleuser/classic.htm"_s, kWorkingTemplate);
+    run.write(u"style/multiusers/own.htm"_s, kWorkingTemplate);
+    if (GetParam().oldIsThere) {
+        old.write(u"style/singleuser/classic.htm"_s, kWorkingTemplate);
+        old.write(u"style/multiusers/own.htm"_s, kWorkingTemplate);
+        old.write(u"help/index.html"_s, "help");
+    }
+    const QString oldPath = GetParam().oldIsThere ? old.path() : old.path() + u"/gone"_s;
+    QString stored = GetParam().stored;
+    stored.replace(u"<old>"_s, oldPath);
+    QString expected = GetParam().resolved;
+    expected.replace(u"<run>"_s, run.path()).replace(u"<old>"_s, oldPath);
+    EXPECT_EQ(resolvedTemplatePath(stored, run.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TemplatePathResolution,
+    ::testing::Values(
+        StoredPathCase{"relative", u"style/singleuser/classic.htm"_s, false, u"<run>/style/singleuser/classic.htm"_s},
+        StoredPathCase{"relative_missing_here", u"style/singleuser/x.htm"_s, false, u"<run>/style/singleuser/x.htm"_s},
+        StoredPathCase{"other_installation_gone", u"<old>/style/singleuser/classic.htm"_s, false,
+                       u"<run>/style/singleuser/classic.htm"_s},
+        StoredPathCase{"other_installation_still_there", u"<old>/style/multiusers/own.htm"_s, true,
+                       u"<run>/style/multiusers/own.htm"_s},
+        StoredPathCase{"gone_and_not_here", u"<old>/style/singleuser/black.htm"_s, false,
+                       u"<old>/style/singleuser/black.htm"_s},
+        StoredPathCase{"users_own_file", u"/home/ann/login.htm"_s, false, u"/home/ann/login.htm"_s},
+        StoredPathCase{"empty", QString(), false, QString()}),
+    [](const ::testing::TestParamInfo<StoredPathCase>& row) { return std::string(row.param.name); });
+
+TEST(TemplatePathStorage, OnlyFilesInsideTheInstallationBecomeRelative) {
+    EXPECT_EQ(storedTemplatePath(u"/opt/sv/share/selvane/style/singleuser/classic.htm"_s, u"/opt/sv/share/selvane"_s),
+              u"style/singleuser/classic.htm"_s);
+    EXPECT_EQ(storedTemplatePath(u"/opt/sv/share/selvane/../selvane/style/a.htm"_s, u"/opt/sv/share/selvane/"_s),
+              u"style/a.htm"_s);
+    EXPECT_EQ(storedTemplatePath(u"/opt/sv/share/selvane2/a.htm"_s, u"/opt/sv/share/selvane"_s),
+              u"/opt/sv/share/selvane2/a.htm"_s);
+    EXPECT_EQ(storedTemplatePath(u"/home/ann/a.htm"_s, QString()), u"/home/ann/a.htm"_s);
+}
+
 TEST_F(TemplateListTest, TheSelectedTemplateChoosesRowZeroWhenNoneIsChosen) {
     lists.load(install);
     lists.single().setSelectedRow(-1);

@@ -40,6 +40,9 @@ test('the package names itself, its version, section, priority and dependencies'
     assert.match(field('Depends'), new RegExp(`\\b${library}\\b`), `${library}, opened when a job needs it, is named too`);
   }
   assert.match(field('Description'), /password-protect web pages/);
+  // The long description keeps its own punctuation.
+  assert.match(field('Description'), /visitor's browser; PHP and ASP/);
+  assert.match(field('Description'), /login page; the command line/);
 });
 
 test('the unpacked selvane-cli runs, finds its files and locks the sample site', () => {

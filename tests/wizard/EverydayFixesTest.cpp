@@ -17,6 +17,7 @@
 #include "wizard/UserListPanel.h"
 #include "wizard/WelcomeStep.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +79,19 @@ TEST_F(EverydayFixesTest, ChangingThePathClearsTheRowsOfTheOtherPathsJob) {
     ASSERT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), 1);
     w.PnlStep1->RdoRestore->click();
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), 1);
+}
+
+TEST_F(EverydayFixesTest, TheFileListShowsSmallSizesAndTheSizesAfterAJob) {
+    const QString page = work.write(QStringLiteral("site/a.html"), "<html><body>A</body></html>");
+    TFormMain& w = openWithPages({page});
+    const QAbstractItemModel* shown = w.PnlStep1->LvwFileList->model();
+    const auto sizeCell = [shown] { return shown->index(0, FileList::SizeColumn).data().toString(); };
+    EXPECT_EQ(sizeCell(), QStringLiteral("27 bytes"));
+    runJob(w.PnlStep5->BtnCreate);
+    const qint64 locked = QFileInfo(page).size();
+    ASSERT_GT(locked, 1000);
+    EXPECT_EQ(sizeCell(), QLocale().formattedDataSize(locked, 1, QLocale::DataSizeSIFormat));
+    EXPECT_EQ(w.fileList().sizeAt(0), locked);
 }
 
 TEST_F(EverydayFixesTest, PropertiesGiveASmallSizeOnce) {

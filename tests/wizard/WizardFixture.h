@@ -56,9 +56,10 @@ protected:
         return w;
     }
 
-    TFormMain& open() {
+    // The window of the installation at installPath (empty: the test's own).
+    TFormMain& open(const QString& installPath = {}) {
         WizardEnvironment environment;
-        environment.installFolder = InstallFolder(install.path());
+        environment.installFolder = InstallFolder(installPath.isEmpty() ? install.path() : installPath);
         environment.ui = &ui;
         environment.userConfig = UserConfig(userConfigPath());
         const QString recentFile = work.filePath(QStringLiteral("recent.ini"));

@@ -114,7 +114,7 @@ TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     EXPECT_EQ(view.headerItem()->text(2), QStringLiteral("Size"));
     EXPECT_EQ(view.topLevelItem(0)->text(0), QStringLiteral("a.html"));
     EXPECT_EQ(view.topLevelItem(0)->text(1), QDir::toNativeSeparators(site));
-    EXPECT_TRUE(view.topLevelItem(0)->text(2).endsWith(QStringLiteral("KB")));
+    EXPECT_TRUE(view.topLevelItem(0)->text(2).endsWith(QStringLiteral(" kB")));
     for (const auto& [name, bytes] : pages) {
         EXPECT_NE(readAll(work.filePath(name)), bytes) << name.toStdString();
         EXPECT_EQ(readAll(work.filePath(name) + QStringLiteral(".PreLock")), bytes);
@@ -388,7 +388,8 @@ TEST_F(WizardStepsTest, TemplateListsRefuseBadChangesAndLastToTheNextStart) {
     };
     fill(QStringLiteral("Mine"), work.filePath(QStringLiteral("missing.htm")));
     step.BtnMultiAdd->click();
-    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("Specified template file does not exist!"));
+    EXPECT_EQ(ui.messageTexts().constLast(), QStringLiteral("Specified template file does not exist!\r\n\r\n") +
+                                                 work.filePath(QStringLiteral("missing.htm")));
     EXPECT_EQ(multi.count(), 1);
 
     const QString mine = work.write(QStringLiteral("mine.htm"), "<html><form></form></html>");
