@@ -101,6 +101,65 @@ function qvShow(bytes) {
   else write();
 }
 
+// Pages of a site locked into a folder name the site's service worker
+// (data.worker): after a login the page hands it the key and loads itself
+// again; the worker then answers with the original page and opens the site's
+// files too. Without a worker the page is shown here, as on any strong page.
+function qvWorkerPossible() {
+  try { return !!(window.isSecureContext && navigator.serviceWorker && window.MessageChannel); } catch (e) { return false; }
+}
+
+function qvHandToWorker(kek, id) {
+  var d = qvData(), c = qvConfig;
+  if (!d.worker || !qvWorkerPossible()) return Promise.resolve(false);
+  var here = window.location.href.split('#')[0], mark = 'qvstrongworker', session = qvStorage('sessionStorage');
+  // When the worker took the key and still the login page came back, it
+  // cannot open this page: show it here rather than go round again.
+  try {
+    var last = session ? JSON.parse(session.getItem(mark) || 'null') : null;
+    if (last && last.url === here && new Date().getTime() - last.at < 15000) {
+      session.removeItem(mark);
+      return Promise.resolve(false);
+    }
+  } catch (e) {}
+  var expires = c.protection == 2 ? new Date().getTime() + c.cookieDays * 86400000 : 0;
+  var message = {type: 'keys', keys: [{id: id, kek: qvToB64(kek), expires: expires}]};
+  var handed = navigator.serviceWorker.register(d.worker).then(function () {
+    return navigator.serviceWorker.ready;
+  }).then(function (registration) {
+    return new Promise(function (resolve) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function () { resolve(true); };
+      registration.active.postMessage(message, [channel.port2]);
+    });
+  });
+  var late = new Promise(function (resolve) { setTimeout(function () { resolve(false); }, 5000); });
+  return Promise.race([handed, late]).then(function (ok) {
+    if (!ok) return false;
+    try { if (session) session.setItem(mark, JSON.stringify({url: here, at: new Date().getTime()})); } catch (e) {}
+    window.location.reload();
+    return true;
+  }, function () { return false; });
+}
+
+// Shows the page: through the site's worker when there is one, else here.
+function qvOpened(kek, id, bytes) {
+  return qvHandToWorker(kek, id).then(function (handed) {
+    if (!handed) qvShow(bytes);
+    return true;
+  });
+}
+
+function qvWorkerNote() {
+  if (!qvData().worker || qvWorkerPossible()) return;
+  var d = document.getElementById('htdiv');
+  if (!d || document.getElementById('qvworkernote')) return;
+  var p = document.createElement('p');
+  p.id = 'qvworkernote';
+  p.appendChild(document.createTextNode('The images and other files of this site open only over a secure connection (https).'));
+  d.appendChild(p);
+}
+
 function qvStorage(name) {
   try { return window[name] || null; } catch (e) { return null; }
 }
@@ -155,6 +214,11 @@ function qvRemember(kek, id) {
 }
 
 function qvForget() {
+  try {
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) {
+      navigator.serviceWorker.controller.postMessage({type: 'logout'});
+    }
+  } catch (e) {}
   var stores = [qvStorage('sessionStorage'), qvStorage('localStorage')];
   for (var i = 0; i < stores.length; i++) {
     try {
@@ -220,8 +284,7 @@ function qvTry(pwd, usr, msg1) {
           return false;
         }
         qvRemember(kek, id);
-        qvShow(bytes);
-        return true;
+        return qvOpened(kek, id, bytes);
       });
     });
   });
@@ -239,8 +302,7 @@ function qvTryStored() {
       var session = qvStorage('sessionStorage');
       try { if (session) session.removeItem(qvHopName); } catch (e) {}
       if (qvConfig.standalone) qvRemember(kek, candidates[n].id);
-      qvShow(bytes);
-      return true;
+      return qvOpened(kek, candidates[n].id, bytes);
     });
   }
   return next(0);
@@ -305,6 +367,7 @@ function qvlogout() {
 function ht_check() {
   dishint();
   if (!qvHasCrypto()) { qvNoCrypto(); return; }
+  qvWorkerNote();
   var address = qvReadAddress();
   if (address.logout) qvForget();
   var attempt = address.pwd !== '' ? qvTry(address.pwd, address.usr, 1) : Promise.resolve(false);

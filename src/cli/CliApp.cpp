@@ -8,6 +8,7 @@
 #include "cli/CliSettings.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalText.h"
+#include "engine/SiteFile.h"
 #include "engine/StrongCrypto.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
@@ -25,8 +26,10 @@
 #include "store/ProjectFile.h"
 #include "store/TemplateIni.h"
 
-#include <QFile>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -53,6 +56,7 @@ struct Options {
     bool pagesOnly = false;
     bool quiet = false;
     QStringList pages;
+    QStringList publicFiles;
 };
 
 // The options each command takes; a value follows its option as the next word
@@ -60,7 +64,8 @@ struct Options {
 const QStringList kLockValueOptions{QStringLiteral("--project"),   QStringLiteral("--options"),
                                     QStringLiteral("--template"),  QStringLiteral("--password-file"),
                                     QStringLiteral("--if-locked"), QStringLiteral("--password-env"),
-                                    QStringLiteral("--users"),     QStringLiteral("--output")};
+                                    QStringLiteral("--users"),     QStringLiteral("--output"),
+                                    QStringLiteral("--public")};
 const QStringList kUnlockValueOptions{QStringLiteral("--project")};
 // recover and verify take a password the same ways.
 const QStringList kPasswordValueOptions{QStringLiteral("--password-file"), QStringLiteral("--password-env"),
@@ -148,6 +153,9 @@ Result<Options> parseArguments(const QStringList& arguments) {
             options.users = value;
         } else if (word == u"--output") {
             options.output = value;
+        } else if (word == u"--public") {
+            if (value.isEmpty()) return Error{QStringLiteral("--public needs a pattern.")};
+            options.publicFiles.append(value);
         } else if (word == u"--user") {
             options.user = value;
         } else if (word == u"--if-locked") {
@@ -191,6 +199,32 @@ QStringList collectPages(const QStringList& arguments, QStringList& refused) {
     noteTerminalNames(arguments);
     noteTerminalNames(list.paths());
     return list.paths();
+}
+
+// The protected site files below the folders among the arguments (a file
+// named by itself is checked whatever it is). Links are not followed.
+QStringList collectProtectedSiteFiles(const QStringList& arguments, const QStringList& pages) {
+    QStringList files;
+    QSet<QString> seen(pages.cbegin(), pages.cend());
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (!info.isDir() || info.isSymLink()) continue;
+        QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (seen.contains(path)) continue;
+            QFile file(path);
+            if (!it.fileInfo().isFile() || it.fileInfo().isSymLink() || !file.open(QIODevice::ReadOnly)) continue;
+            if (IsProtectedSiteFile(file.read(qint64(sizeof kSiteFileFormatName)))) {
+                files.append(path);
+                seen.insert(path);
+            }
+        }
+    }
+    files.sort();
+    noteTerminalNames(files);
+    return files;
 }
 
 // Pages that were not even listed count as not done.
@@ -297,6 +331,11 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
             outputFolder = QDir::cleanPath(QFileInfo(options.project).absoluteDir().absoluteFilePath(outputFolder));
         }
     }
+    // A project's public files go with its own output folder.
+    QStringList publicFiles = options.publicFiles;
+    if (publicFiles.isEmpty() && options.output.isEmpty() && options.pages.isEmpty()) {
+        publicFiles = loaded->target.publicFiles;
+    }
     std::optional<OutputPlan> output;
     if (!outputFolder.isEmpty()) {
         Result<OutputPlan> plan = PlanOutputFolder(
@@ -347,8 +386,14 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
         if (!kept)
             return fail(streams, kept.errorMessage(), kExitUsage);
     }
-    const Result<LockJobResult> result =
-        RunLockJob(LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp}, ui);
+    if (!options.publicFiles.isEmpty() && !(output && isStrong(settings))) {
+        return fail(streams, QStringLiteral("--public goes with a strong job into an output folder "
+                                            "(--strong --output DIR): only such a job protects the "
+                                            "site's other files."),
+                    kExitUsage);
+    }
+    const Result<LockJobResult> result = RunLockJob(
+        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles}, ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
     // Into an output folder a page is done when its output page is written.
     QSet<QString> done = ui.pagesDone();
@@ -377,7 +422,8 @@ int runVerify(const Options& options, CliStreams streams, const CliContext& cont
     const QByteArray user = options.user.toUtf8();
     int failed = 0;
     QStringList refused;
-    const QStringList pages = collectPages(options.pages, refused);
+    QStringList pages = collectPages(options.pages, refused);
+    pages += collectProtectedSiteFiles(options.pages, pages);
     for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
     failed += static_cast<int>(refused.size());
     for (const QString& page : pages) {
@@ -527,6 +573,20 @@ QString usageText() {
         "                        made. Files in DIR that do not come from the sources are\n"
         "                        left alone; a file whose content is unchanged is not\n"
         "                        written again. DIR must lie outside the sources.\n"
+        "                        With --strong, every other file (images, style sheets,\n"
+        "                        scripts, documents, data) is written encrypted under\n"
+        "                        its own name, and DIR gets selvane-site-worker.js: after\n"
+        "                        one login the site's pages and files open in the\n"
+        "                        browser as they are (over https or on localhost).\n"
+        "                        Files the web server reads itself (.htaccess,\n"
+        "                        .htpasswd, .user.ini, web.config, server scripts such\n"
+        "                        as .php) are copied as they are. Names and sizes of\n"
+        "                        files stay visible.\n"
+        "  --public PATTERN      With --strong --output: copy the files that match\n"
+        "                        PATTERN as they are (repeatable; * and ? wildcards; a\n"
+        "                        pattern with / matches the path below the site's\n"
+        "                        folder, else the file name), e.g. --public robots.txt\n"
+        "                        --public 'images/logo.*'.\n"
         "  --pages-only          With --output: copy nothing but the locked pages.\n"
         "  --if-locked ask|skip|relock|stop\n"
         "                        What to do with a page that is locked already:\n"

@@ -484,7 +484,8 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
         const Result<StrongLockedFiles> files = BuildStrongLockedFiles(
             settings, *request.strongKeys, targetPath, lockSource.source.bytes,
-            templateBytes ? *templateBytes : QByteArray(), request.lockMode, request.protectionType);
+            templateBytes ? *templateBytes : QByteArray(), request.lockMode, request.protectionType,
+            request.siteWorker);
         if (!files) {
             reportNotLocked(interaction, pagePath, files.errorMessage());
             return false;

@@ -32,6 +32,9 @@ struct HtmlPageRequest {
     // empty: in place. The page is then only read, no backup is written, and a
     // stand-alone content file goes beside the output page.
     QString outputPath;
+    // Strong pages of a protected site: the site's service worker, relative
+    // to the page.
+    QByteArray siteWorker;
 };
 
 // Locks one static HTML page in place: the page shows the login form of the

@@ -193,7 +193,7 @@ QByteArray StrongRedirectPage(const QString& contentFileName) {
 Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, const StrongKeyring& keyring,
                                                  const QString& pagePath, const QByteArray& pageBytes,
                                                  const QByteArray& templateText, LockMode lockMode,
-                                                 ProtectionType protectionType) {
+                                                 ProtectionType protectionType, const QByteArray& siteWorker) {
     const QByteArray charset = strongPageCharset(pageBytes, settings);
     const QByteArray afterContent = ContentOptionBlock(settings);
     const bool standalone = UsesStandaloneLogin(settings, pagePath);
@@ -210,7 +210,7 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     };
 
     StrongLockedFiles files;
-    const Result<QByteArray> original = BuildStrongDataElement(keyring, pageBytes, charset, afterContent);
+    const Result<QByteArray> original = BuildStrongDataElement(keyring, pageBytes, charset, afterContent, siteWorker);
     if (!original) return original.error();
     if (!standalone) {
         files.page = assemble(*original, false);
@@ -223,7 +223,7 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     const QString name = ContentFileName(info.fileName(), StandaloneRunValuesOfThisRun());
     files.contentFilePath = info.absolutePath() + QLatin1Char('/') + name;
     files.contentFile = assemble(*original, false);
-    const Result<QByteArray> redirect = BuildStrongDataElement(keyring, StrongRedirectPage(name), "utf-8", {});
+    const Result<QByteArray> redirect = BuildStrongDataElement(keyring, StrongRedirectPage(name), "utf-8", {}, siteWorker);
     if (!redirect) return redirect.error();
     files.page = assemble(*redirect, true);
     return files;

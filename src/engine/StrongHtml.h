@@ -35,11 +35,13 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
 QByteArray StrongHeadCopy(const QByteArray& pageBytes, bool copyTitle);
 
 // Computes the locked page (and content file) from the page file's bytes; no
-// file is touched.
+// file is touched. `siteWorker`: the site's service worker relative to the
+// page, for a page of a protected site (BuildStrongDataElement).
 Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, const StrongKeyring& keyring,
                                                  const QString& pagePath, const QByteArray& pageBytes,
                                                  const QByteArray& templateText, LockMode lockMode,
-                                                 ProtectionType protectionType);
+                                                 ProtectionType protectionType,
+                                                 const QByteArray& siteWorker = {});
 
 // What a stand-alone strong login page decrypts to: it opens the content file
 // (with the address's query string) at once, or by its link.

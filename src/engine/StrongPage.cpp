@@ -117,6 +117,14 @@ QByteArray declaredCharset(const QByteArray& pageBytes) {
 
 }  // namespace
 
+QByteArray StrongJsonString(const QByteArray& text) {
+    return jsonString(text);
+}
+
+std::optional<QByteArray> StrongBase64Member(const QJsonObject& object, const char* name, qsizetype expectedSize) {
+    return fromBase64(object.value(QLatin1String(name)), expectedSize);
+}
+
 QByteArray strongCredentialText(const QByteArray& text, bool fold) {
     const QString decoded = isValidUtf8(text) ? QString::fromUtf8(text) : QString::fromLatin1(text);
     return (fold ? FoldLikeScript(decoded) : decoded).toUtf8();
@@ -218,33 +226,24 @@ QByteArray strongPageCharset(const QByteArray& pageBytes, const LockSettings& se
     return isValidUtf8(pageBytes) ? "utf-8" : "windows-1252";
 }
 
-Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
-                                          const QByteArray& charset, const QByteArray& afterContent) {
-    if (keyring.keys.isEmpty()) return Error{QStringLiteral("No password or user opens the page.")};
-    Result<QByteArray> contentKey = secureRandomBytes(kAesKeySize);
-    if (!contentKey) return contentKey.error();
-    Result<QByteArray> nonce = secureRandomBytes(kGcmIvSize);
-    if (!nonce) return nonce.error();
-    Result<QByteArray> content = aesGcmEncrypt(*contentKey, *nonce, pageBytes);
-    if (!content) return content.error();
-
+Result<QByteArray> StrongKeyEntries(const StrongKeyring& keyring, const QByteArray& contentKey) {
     QByteArray keys;
     for (const StrongKey& key : keyring.keys) {
         Result<QByteArray> keyNonce = secureRandomBytes(kGcmIvSize);
         if (!keyNonce) return keyNonce.error();
-        Result<QByteArray> wrapped = aesGcmEncrypt(key.kek, *keyNonce, *contentKey);
+        Result<QByteArray> wrapped = aesGcmEncrypt(key.kek, *keyNonce, contentKey);
         if (!wrapped) return wrapped.error();
         if (!keys.isEmpty()) keys += ',';
         keys += "{\"id\":\"" + base64(key.id) + "\",\"nonce\":\"" + base64(*keyNonce) + "\",\"key\":\"" +
                 base64(*wrapped) + "\"}";
     }
+    return keys;
+}
 
+QByteArray StrongHeaderMembers(const StrongKeyring& keyring, const char* formatName) {
     const auto flag = [](bool b) { return QByteArray(b ? "true" : "false"); };
-    QByteArray out;
-    out.reserve(content->size() * 4 / 3 + keys.size() + afterContent.size() * 2 + 512);
-    out += kDataElementStart;
-    out += "{\"format\":\"";
-    out += kStrongFormatName;
+    QByteArray out = "\"format\":\"";
+    out += formatName;
     out += "\",\"kdf\":\"";
     out += kKdfName;
     out += "\",\"iterations\":" + QByteArray::number(keyring.iterations);
@@ -252,12 +251,62 @@ Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QB
     out += ",\"passCase\":" + flag(keyring.passCase);
     out += ",\"userCase\":" + flag(keyring.userCase);
     out += ",\"users\":" + flag(keyring.users);
+    return out;
+}
+
+bool StrongHeaderMatches(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName) {
+    return data.value(QStringLiteral("format")).toString() == QLatin1String(formatName) &&
+           data.value(QStringLiteral("iterations")).toInt() == keyring.iterations &&
+           fromBase64(data.value(QStringLiteral("salt"))) == keyring.salt &&
+           data.value(QStringLiteral("passCase")).toBool() == keyring.passCase &&
+           data.value(QStringLiteral("userCase")).toBool() == keyring.userCase &&
+           data.value(QStringLiteral("users")).toBool() == keyring.users &&
+           data.value(QStringLiteral("keys")).toArray().size() == keyring.keys.size();
+}
+
+std::optional<QByteArray> UnwrapWithKeyring(const QJsonObject& data, const StrongKeyring& keyring) {
+    const QJsonArray entries = data.value(QStringLiteral("keys")).toArray();
+    for (const StrongKey& key : keyring.keys) {
+        const QString id = QString::fromLatin1(base64(key.id));
+        for (const QJsonValue entry : entries) {
+            const QJsonObject e = entry.toObject();
+            if (e.value(QStringLiteral("id")).toString() != id) continue;
+            const std::optional<QByteArray> keyNonce = fromBase64(e.value(QStringLiteral("nonce")), kGcmIvSize);
+            const std::optional<QByteArray> wrapped = fromBase64(e.value(QStringLiteral("key")));
+            if (!keyNonce || !wrapped) return std::nullopt;
+            const Result<QByteArray> contentKey = aesGcmDecrypt(key.kek, *keyNonce, *wrapped);
+            if (!contentKey || contentKey->size() != kAesKeySize) return std::nullopt;
+            return *contentKey;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
+                                          const QByteArray& charset, const QByteArray& afterContent,
+                                          const QByteArray& siteWorker) {
+    if (keyring.keys.isEmpty()) return Error{QStringLiteral("No password or user opens the page.")};
+    Result<QByteArray> contentKey = secureRandomBytes(kAesKeySize);
+    if (!contentKey) return contentKey.error();
+    Result<QByteArray> nonce = secureRandomBytes(kGcmIvSize);
+    if (!nonce) return nonce.error();
+    Result<QByteArray> content = aesGcmEncrypt(*contentKey, *nonce, pageBytes);
+    if (!content) return content.error();
+    const Result<QByteArray> keys = StrongKeyEntries(keyring, *contentKey);
+    if (!keys) return keys.error();
+
+    QByteArray out;
+    out.reserve(content->size() * 4 / 3 + keys->size() + afterContent.size() * 2 + 512);
+    out += kDataElementStart;
+    out += '{';
+    out += StrongHeaderMembers(keyring, kStrongFormatName);
     out += ",\"charset\":" + jsonString(charset);
-    out += ",\"keys\":[" + keys + ']';
+    out += ",\"keys\":[" + *keys + ']';
     out += ",\"nonce\":\"" + base64(*nonce) + '"';
     out += ",\"content\":\"";
     out += base64(*content);
     out += "\",\"after\":" + jsonString(afterContent);
+    if (!siteWorker.isEmpty()) out += ",\"worker\":" + jsonString(siteWorker);
     out += '}';
     out += kDataElementEnd;
     return out;
@@ -277,6 +326,48 @@ bool StrongPageOpensForUsers(const QByteArray& lockedPage) {
     return document.object().value(QStringLiteral("users")).toBool();
 }
 
+Result<QByteArray> UnwrapStrongContentKey(const QJsonObject& data, const char* formatName,
+                                          const QByteArray& password, const QByteArray& user,
+                                          const QString& what) {
+    const Error damaged{QStringLiteral("The %1's encrypted data is damaged.").arg(what)};
+    if (data.value(QStringLiteral("format")).toString() != QLatin1String(formatName) ||
+        data.value(QStringLiteral("kdf")).toString() != QLatin1String(kKdfName)) {
+        return Error{QStringLiteral("The %1 uses a strong format this version does not know.").arg(what)};
+    }
+    const int iterations = data.value(QStringLiteral("iterations")).toInt(0);
+    const std::optional<QByteArray> salt = fromBase64(data.value(QStringLiteral("salt")));
+    const QJsonValue keys = data.value(QStringLiteral("keys"));
+    if (iterations > kStrongIterationsMaximum) {
+        return Error{QStringLiteral("The %1 asks for %2 key iterations, more than the %3 a page may ask for: "
+                                    "it is damaged or hostile and has not been opened.")
+                         .arg(what)
+                         .arg(iterations)
+                         .arg(kStrongIterationsMaximum)};
+    }
+    if (iterations < 1 || !salt || salt->isEmpty() || !keys.isArray()) return damaged;
+    const bool users = data.value(QStringLiteral("users")).toBool();
+    if (users && user.isEmpty()) return Error{QStringLiteral("The %1 opens for users: give a user name.").arg(what)};
+
+    const Result<StrongKey> key =
+        deriveStrongKey(password, users ? user : QByteArray(), *salt, iterations,
+                        data.value(QStringLiteral("passCase")).toBool(),
+                        data.value(QStringLiteral("userCase")).toBool());
+    if (!key) return key.error();
+    const QByteArray id = base64(key->id);
+    for (const QJsonValue entry : keys.toArray()) {
+        const QJsonObject e = entry.toObject();
+        if (e.value(QStringLiteral("id")).toString().toLatin1() != id) continue;
+        const std::optional<QByteArray> keyNonce = fromBase64(e.value(QStringLiteral("nonce")), kGcmIvSize);
+        const std::optional<QByteArray> wrapped = fromBase64(e.value(QStringLiteral("key")));
+        if (!keyNonce || !wrapped) return damaged;
+        Result<QByteArray> contentKey = aesGcmDecrypt(key->kek, *keyNonce, *wrapped);
+        if (!contentKey || contentKey->size() != kAesKeySize) return damaged;
+        return contentKey;
+    }
+    return Error{users ? QStringLiteral("This user name and password do not open the %1.").arg(what)
+                       : QStringLiteral("This password does not open the %1.").arg(what)};
+}
+
 Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const QByteArray& password,
                                             const QByteArray& user) {
     const qsizetype start = lockedPage.indexOf(kDataElementStart);
@@ -291,46 +382,18 @@ Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const 
         QJsonDocument::fromJson(lockedPage.mid(jsonStart, end - jsonStart), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) return damaged;
     const QJsonObject data = document.object();
-    if (data.value(QStringLiteral("format")).toString() != QLatin1String(kStrongFormatName) ||
-        data.value(QStringLiteral("kdf")).toString() != QLatin1String(kKdfName)) {
-        return Error{QStringLiteral("The page uses a strong format this version does not know.")};
-    }
-    const int iterations = data.value(QStringLiteral("iterations")).toInt(0);
-    const std::optional<QByteArray> salt = fromBase64(data.value(QStringLiteral("salt")));
     const std::optional<QByteArray> nonce = fromBase64(data.value(QStringLiteral("nonce")), kGcmIvSize);
     const std::optional<QByteArray> content = fromBase64(data.value(QStringLiteral("content")));
-    const QJsonValue keys = data.value(QStringLiteral("keys"));
-    if (iterations > kStrongIterationsMaximum) {
-        return Error{QStringLiteral("The page asks for %1 key iterations, more than the %2 a page may ask for: "
-                                    "it is damaged or hostile and has not been opened.")
-                         .arg(iterations)
-                         .arg(kStrongIterationsMaximum)};
+    if (data.value(QStringLiteral("format")).toString() == QLatin1String(kStrongFormatName) && (!nonce || !content)) {
+        return damaged;
     }
-    if (iterations < 1 || !salt || salt->isEmpty() || !nonce || !content || !keys.isArray()) return damaged;
-    const bool users = data.value(QStringLiteral("users")).toBool();
-    if (users && user.isEmpty()) return Error{QStringLiteral("The page opens for users: give a user name.")};
-
-    const Result<StrongKey> key =
-        deriveStrongKey(password, users ? user : QByteArray(), *salt, iterations,
-                        data.value(QStringLiteral("passCase")).toBool(),
-                        data.value(QStringLiteral("userCase")).toBool());
-    if (!key) return key.error();
-    const QByteArray id = base64(key->id);
-    for (const QJsonValue entry : keys.toArray()) {
-        const QJsonObject e = entry.toObject();
-        if (e.value(QStringLiteral("id")).toString().toLatin1() != id) continue;
-        const std::optional<QByteArray> keyNonce = fromBase64(e.value(QStringLiteral("nonce")), kGcmIvSize);
-        const std::optional<QByteArray> wrapped = fromBase64(e.value(QStringLiteral("key")));
-        if (!keyNonce || !wrapped) return damaged;
-        const Result<QByteArray> contentKey = aesGcmDecrypt(key->kek, *keyNonce, *wrapped);
-        if (!contentKey || contentKey->size() != kAesKeySize) return damaged;
-        Result<QByteArray> bytes = aesGcmDecrypt(*contentKey, *nonce, *content);
-        if (!bytes) return damaged;
-        return StrongPageContent{std::move(bytes).value(),
-                                 data.value(QStringLiteral("charset")).toString().toLatin1()};
-    }
-    return Error{users ? QStringLiteral("This user name and password do not open the page.")
-                       : QStringLiteral("This password does not open the page.")};
+    const Result<QByteArray> contentKey =
+        UnwrapStrongContentKey(data, kStrongFormatName, password, user, QStringLiteral("page"));
+    if (!contentKey) return contentKey.error();
+    if (!nonce || !content) return damaged;
+    Result<QByteArray> bytes = aesGcmDecrypt(*contentKey, *nonce, *content);
+    if (!bytes) return damaged;
+    return StrongPageContent{std::move(bytes).value(), data.value(QStringLiteral("charset")).toString().toLatin1()};
 }
 
 }  // namespace selvane

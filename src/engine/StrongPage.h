@@ -4,9 +4,11 @@
 #include "engine/LockSettings.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace selvane {
 
@@ -67,8 +69,33 @@ QByteArray strongPageCharset(const QByteArray& pageBytes, const LockSettings& se
 // holding the encrypted page and its wrapped keys. `afterContent` is markup the
 // login script adds behind the decrypted page (the page option scripts); it is
 // not part of the page's bytes.
+// `siteWorker`, when given, is the address of the site's service worker
+// relative to the page: a page of a protected site hands it the key after a
+// login (engine/SiteFile.h).
 Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
-                                          const QByteArray& charset, const QByteArray& afterContent);
+                                          const QByteArray& charset, const QByteArray& afterContent,
+                                          const QByteArray& siteWorker = {});
+
+// The pieces every object of the strong formats shares, for the other formats
+// built on it (engine/SiteFile.h).
+// The members ahead of "keys": format, kdf, iterations, salt and the case rules.
+QByteArray StrongHeaderMembers(const StrongKeyring& keyring, const char* formatName);
+// The "keys" array's elements: the content key wrapped under every key of the keyring.
+Result<QByteArray> StrongKeyEntries(const StrongKeyring& keyring, const QByteArray& contentKey);
+// A JSON string that can stand anywhere in markup (printable ASCII only).
+QByteArray StrongJsonString(const QByteArray& text);
+// A base64 member's bytes; nullopt when missing, malformed or of another size.
+std::optional<QByteArray> StrongBase64Member(const QJsonObject& object, const char* name,
+                                             qsizetype expectedSize = -1);
+// Whether an object was written for exactly this keyring's settings and keys.
+bool StrongHeaderMatches(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName);
+// The content key, unwrapped with one of the keyring's keys.
+std::optional<QByteArray> UnwrapWithKeyring(const QJsonObject& data, const StrongKeyring& keyring);
+// The content key for a password (and user name), derived as the object says.
+// `what` names the thing in messages ("page", "file").
+Result<QByteArray> UnwrapStrongContentKey(const QJsonObject& data, const char* formatName,
+                                          const QByteArray& password, const QByteArray& user,
+                                          const QString& what);
 
 // Whether a page carries a strong data element.
 bool IsStrongPage(const QByteArray& lockedPage);

@@ -1,5 +1,6 @@
 #include "jobs/LockJob.h"
 
+#include "base/FileIo.h"
 #include "base/FolderLock.h"
 #include "engine/Backup.h"
 #include "engine/CaseFold.h"
@@ -8,6 +9,7 @@
 #include "engine/PageCommit.h"
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
+#include "engine/SiteFile.h"
 #include "engine/StandaloneLogin.h"
 #include "engine/StrongCrypto.h"
 #include "engine/StrongPage.h"
@@ -145,9 +147,47 @@ bool leftBackup(const QString& path, const LockSettings& settings) {
     return protectorFor(path) != PageProtector::Html || settings.MakeBackup;
 }
 
-void copyOtherFiles(const OutputPlan& plan, LockJobResult& result, UserInteraction& ui) {
+// The site's service worker, relative to a page's target.
+QByteArray siteWorkerFor(const OutputPlan& plan, const QString& pageTarget) {
+    const QString worker = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
+    return QDir(QFileInfo(pageTarget).absolutePath()).relativeFilePath(worker).toUtf8();
+}
+
+// Writes the site's service worker at the output folder's root.
+Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
+    const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
+    FileFault fault = FileFault::None;
+    const Result<FileSnapshot> existing = readFileSnapshot(target, &fault);
+    const QByteArray script = SiteWorkerScript();
+    if (existing && existing->bytes == script) return CopyOutcome::Unchanged;
+    if (fault == FileFault::Link) return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(target)};
+    WriteOptions options;
+    if (existing) options.expected = existing->stamp;
+    if (const Result<FileStamp> written = writeFileAtomically(target, script, options); !written) return written.error();
+    return CopyOutcome::Copied;
+}
+
+void copyOtherFiles(const OutputPlan& plan, const StrongKeyring* siteKeys, const QStringList& publicFiles,
+                    LockJobResult& result, UserInteraction& ui) {
+    const QDir output(plan.outputFolder);
     for (const FileCopy& copy : plan.copies) {
-        const Result<CopyOutcome> done = CopyIntoOutput(plan.outputFolder, copy);
+        // A protected site's files are written encrypted, but for those the
+        // user made public and those the server itself reads.
+        const QString relative = output.relativeFilePath(copy.target);
+        const bool asItIs = siteKeys == nullptr || IsServerReadFile(relative) ||
+                            MatchesPublicPattern(relative, publicFiles);
+        OutputForm form;
+        if (!asItIs) {
+            const QByteArray type = SiteFileContentType(relative);
+            form.make = [siteKeys, type](const QByteArray& original) {
+                return BuildProtectedSiteFile(*siteKeys, original, type);
+            };
+            form.holds = [siteKeys](const QByteArray& written, const QByteArray& original) {
+                return ProtectedSiteFileHolds(written, *siteKeys, original);
+            };
+        }
+        const Result<CopyOutcome> done = CopyIntoOutput(plan.outputFolder, copy, asItIs ? nullptr : &form);
+        if (done) ++(asItIs ? result.publicFiles : result.protectedFiles);
         if (!done) {
             ++result.copyFailures;
             ui.notify(MessageIcon::Error, QStringLiteral("Can't copy %1 into the output folder. \r\n\r\n%2")
@@ -172,6 +212,17 @@ void copyOtherFiles(const OutputPlan& plan, LockJobResult& result, UserInteracti
 }
 
 }  // namespace
+
+bool ProtectsSiteFiles(const LockJobRequest& request) {
+    return request.output && isStrong(request.settings) && !request.output->pagesOnly;
+}
+
+QString SiteFilesNeedOutputNote() {
+    return QStringLiteral(
+        "Note: strong mode protects the pages only; the site's other files (images, documents, "
+        "data) stay readable by anyone who knows their address. To protect them too, lock into "
+        "a separate folder (\"Lock into folder\" in the last step, or selvane-cli lock --output DIR).");
+}
 
 Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui) {
     const JobGuard guard;
@@ -258,6 +309,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         return strongPhp->ok() ? &strongPhp->value() : nullptr;
     };
 
+    const bool protectSite = ProtectsSiteFiles(request) && strongKeys;
     const auto total = static_cast<int>(request.files.size());
     ui.progressBegin(0, total);
     // Pages are written in batches that share their syncs; a page counts as
@@ -323,6 +375,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                 page.MakeBackup = settings.MakeBackup;
                 page.strongKeys = strongKeys ? &*strongKeys : nullptr;
                 page.outputPath = outputPath;
+                if (protectSite) page.siteWorker = siteWorkerFor(*request.output, outputPath);
                 locked = EncryptHtmlFile(settings, page, job, ui);
                 break;
             }
@@ -356,12 +409,27 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     }
     // The pages done before a stop are written too.
     batch.commit();
-    if (request.output && !result.cancelled) copyOtherFiles(*request.output, result, ui);
+    if (request.output && !result.cancelled) {
+        copyOtherFiles(*request.output, protectSite ? &*strongKeys : nullptr, request.publicFiles, result, ui);
+        if (protectSite) {
+            // Pages of a protected site hand their key to the site's worker,
+            // which opens the site's files for the browser.
+            const Result<CopyOutcome> worker = writeSiteWorker(*request.output);
+            if (!worker) {
+                ++result.copyFailures;
+                ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's service worker. \r\n\r\n") +
+                                                  worker.errorMessage());
+            }
+        }
+    }
     ui.progressEnd();
     QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
     if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("unprotected"));
     if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
         QString copies = QStringLiteral("%1 other file(s) copied, %2 unchanged").arg(result.copied).arg(result.unchanged);
+        if (protectSite) {
+            copies += QStringLiteral(" (%1 encrypted, %2 as they are)").arg(result.protectedFiles).arg(result.publicFiles);
+        }
         if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
         closing = copies + QStringLiteral(".\r\n") + closing;
     }
@@ -372,6 +440,9 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
     }
     if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
+    if (isStrong(settings) && !request.output && result.count > 0) {
+        closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
+    }
     ui.notify(MessageIcon::Information, closing);
     return result;
 }

@@ -29,7 +29,19 @@ struct LockJobRequest {
     // user has been told what that costs, see StrongAspQuestion). Without it
     // a strong job leaves its ASP pages unlocked.
     bool compatibleAsp = false;
+    // Strong jobs into an output folder protect every other file of the site
+    // (engine/SiteFile.h) but those that match one of these patterns, which
+    // are copied as they are (MatchesPublicPattern).
+    QStringList publicFiles = {};
 };
+
+// Whether a job protects the site's other files: strong mode into an output
+// folder.
+bool ProtectsSiteFiles(const LockJobRequest& request);
+
+// What the command line and the wizard say when a strong job locks in place:
+// the site's other files stay as they are.
+QString SiteFilesNeedOutputNote();
 
 struct LockJobResult {
     LockedFileRows rows;  // the pages protected, in order
@@ -53,6 +65,10 @@ struct LockJobResult {
     int copied = 0;
     int unchanged = 0;
     int copyFailures = 0;
+    // Of the copied and unchanged files: those protected, and those left as
+    // they are on purpose (public patterns, files the server reads itself).
+    int protectedFiles = 0;
+    int publicFiles = 0;
 };
 
 // How the output of a strong job names an ASP page.

@@ -122,6 +122,7 @@ Result<OutputPlan> PlanOutputFolder(const OutputFolderRequest& request) {
     }
     OutputPlan plan;
     plan.outputFolder = absoluteClean(request.outputFolder);
+    plan.pagesOnly = request.pagesOnly;
     if (QFileInfo::exists(plan.outputFolder) && !QFileInfo(plan.outputFolder).isDir()) {
         return Error{QStringLiteral("The output folder %1 is a file, not a folder.").arg(plan.outputFolder)};
     }
@@ -191,7 +192,7 @@ Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target
     return {};
 }
 
-Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy) {
+Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy, const OutputForm* form) {
     // The source is read as it is, never through a link, and its copy keeps
     // its mode: a private file of the site stays private in the output.
     FileFault fault = FileFault::None;
@@ -204,7 +205,8 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
 
     FileFault targetFault = FileFault::None;
     const Result<FileSnapshot> existing = readFileSnapshot(copy.target, &targetFault);
-    if (existing && existing->bytes == source->bytes && holdsOwnCopy(*existing, owner)) {
+    const bool same = existing && (form ? form->holds(existing->bytes, source->bytes) : existing->bytes == source->bytes);
+    if (same && holdsOwnCopy(*existing, owner)) {
         return CopyOutcome::Unchanged;
     }
     if (targetFault == FileFault::Link) {
@@ -215,7 +217,9 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
     WriteOptions options;
     options.owner = owner;
     if (existing) options.expected = existing->stamp;
-    if (const Result<FileStamp> written = writeFileAtomically(copy.target, source->bytes, options); !written) {
+    Result<QByteArray> made = form ? form->make(source->bytes) : Result<QByteArray>(source->bytes);
+    if (!made) return made.error();
+    if (const Result<FileStamp> written = writeFileAtomically(copy.target, *made, options); !written) {
         return written.error();
     }
     return CopyOutcome::Copied;

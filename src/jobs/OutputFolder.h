@@ -2,9 +2,12 @@
 
 #include "base/Result.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace selvane {
 
@@ -44,6 +47,8 @@ struct OutputPlan {
     // devices. Backup copies and version-control folders are left out on
     // purpose and not listed.
     QStringList leftOut;
+    // Nothing but the locked pages goes into the folder.
+    bool pagesOnly = false;
 };
 
 // The folder the relative paths start from: the deepest folder that holds
@@ -63,10 +68,19 @@ Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target
 
 enum class CopyOutcome { Copied, Unchanged };
 
-// Copies one file into the output folder through an atomic replace. A target
-// that holds the same bytes already is left as it is, so that a second run
-// changes only the files whose content changed.
-Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy);
+// What the output folder gets for a source file other than its bytes as they
+// are: `make` turns the original into the file to write; `holds` tells whether
+// a file there already stands for this original, so it is left as it is.
+struct OutputForm {
+    std::function<Result<QByteArray>(const QByteArray& original)> make;
+    std::function<bool(const QByteArray& written, const QByteArray& original)> holds;
+};
+
+// Copies one file into the output folder through an atomic replace, as it is
+// or in the given form. A target that holds the same already is left as it is,
+// so that a second run changes only the files whose content changed.
+Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy,
+                                   const OutputForm* form = nullptr);
 
 // Whether a file name is a backup copy (".PreLock" in any letter case). Backup
 // copies hold the originals of pages locked in place and never go into an

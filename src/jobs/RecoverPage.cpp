@@ -1,6 +1,7 @@
 #include "jobs/RecoverPage.h"
 
 #include "base/FileIo.h"
+#include "engine/SiteFile.h"
 #include "engine/StrongHtml.h"
 #include "engine/StrongPage.h"
 
@@ -35,6 +36,15 @@ Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& passwo
     const Result<FileSnapshot> page = readFileSnapshot(pagePath, &fault);
     if (!page) return page.error();
     const QByteArray* locked = &page->bytes;
+    WriteOptions options;
+    options.expected = page->stamp;
+    if (IsProtectedSiteFile(*locked)) {
+        const Result<QByteArray> original = OpenProtectedSiteFile(*locked, password, user);
+        if (!original) return Error{pagePath + QStringLiteral(": ") + original.errorMessage()};
+        const Result<FileStamp> written = writeFileAtomically(pagePath, *original, options);
+        if (!written) return written.error();
+        return {};
+    }
     if (!IsStrongPage(*locked)) {
         return Error{pagePath + QStringLiteral(" is not locked with strong encryption: it can only be "
                                                "un-locked from its backup copy.")};
@@ -43,8 +53,6 @@ Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& passwo
     if (!content) return Error{pagePath + QStringLiteral(": ") + content.errorMessage()};
 
     // The page is replaced only while it is the file that was read.
-    WriteOptions options;
-    options.expected = page->stamp;
     const auto writePage = [&](const QByteArray& bytes) -> Result<void> {
         const Result<FileStamp> written = writeFileAtomically(pagePath, bytes, options);
         if (!written) return written.error();

@@ -5,6 +5,7 @@
 #include "engine/EncryptHtml.h"
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
+#include "engine/SiteFile.h"
 #include "engine/StrongPage.h"
 #include "jobs/LockJob.h"
 #include "server/PasswordHash.h"
@@ -264,6 +265,15 @@ VerifyOutcome VerifyLockedPage(const QString& path, const QByteArray& password,
     // keep the check waiting for ever.
     const Result<FileSnapshot> page = readFileSnapshot(path);
     if (!page) return fault(VerifyFault::Unreadable, page.errorMessage());
+    // A protected site file says so in its first bytes, whatever its name.
+    if (IsProtectedSiteFile(page->bytes)) {
+        if (ProtectedSiteFileOpensForUsers(page->bytes) && user.isEmpty()) {
+            return fault(VerifyFault::NeedsUser, QStringLiteral("The file opens for users: give a user name (--user)."));
+        }
+        const Result<QByteArray> opened = OpenProtectedSiteFile(page->bytes, password, user);
+        if (opened) return {};
+        return fault(VerifyFault::WrongPassword, opened.errorMessage());
+    }
     return protectorFor(path) == PageProtector::Html ? OpenHtmlPage(page->bytes, password, user)
                                                      : OpenServerPage(page->bytes, password, user);
 }

@@ -84,9 +84,12 @@ std::optional<TUserList> parseProjectUserValue(QByteArray value) {
 
 void writeLockTarget(IniFile& ini, const LockTarget& target) {
     // A project that locks in place, as every project did before, keeps its text.
-    if (!target.intoFolder && target.folder.isEmpty()) return;
+    if (!target.intoFolder && target.folder.isEmpty() && target.publicFiles.isEmpty()) return;
     ini.writeBool(kOptionsSection, "LockIntoFolder", target.intoFolder);
     ini.writeString(kOptionsSection, "OutputFolder", QFile::encodeName(target.folder));
+    if (!target.publicFiles.isEmpty()) {
+        ini.writeString(kOptionsSection, "PublicFiles", target.publicFiles.join(u';').toUtf8());
+    }
 }
 
 LockTarget readLockTarget(const IniFile& ini) {
@@ -94,6 +97,10 @@ LockTarget readLockTarget(const IniFile& ini) {
     target.intoFolder = ini.readBool(kOptionsSection, "LockIntoFolder", false);
     target.folder = QFile::decodeName(ini.readString(kOptionsSection, "OutputFolder", {}));
     if (target.folder.isEmpty()) target.intoFolder = false;
+    const QString patterns = QString::fromUtf8(ini.readString(kOptionsSection, "PublicFiles", {}));
+    for (const QString& pattern : patterns.split(u';', Qt::SkipEmptyParts)) {
+        if (!pattern.trimmed().isEmpty()) target.publicFiles.append(pattern.trimmed());
+    }
     return target;
 }
 

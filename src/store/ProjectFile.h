@@ -34,10 +34,13 @@ std::optional<TUserList> parseProjectUserValue(QByteArray value);
 
 // Where a project's pages are locked: in place (with backups beside them), or
 // into an output folder. Kept in [SELVANE] after the options as LockIntoFolder
-// and OutputFolder; a project without them locks in place.
+// and OutputFolder; a project without them locks in place. PublicFiles holds
+// the patterns of the site's files a strong job into the folder copies as they
+// are, separated by ";".
 struct LockTarget {
     bool intoFolder = false;
     QString folder;
+    QStringList publicFiles = {};
 
     friend bool operator==(const LockTarget&, const LockTarget&) = default;
 };

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -37,6 +38,20 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
     BtnOutputFolder->setObjectName(QStringLiteral("BtnOutputFolder"));
     BtnOutputFolder->setText(QStringLiteral("..."));
     BtnOutputFolder->setToolTip(QStringLiteral("Choose the folder to lock into"));
+
+    LblPublicFiles = makeLabel(
+        QStringLiteral("With Strong (AES-256) encryption, \"Lock into folder\" also encrypts the site's "
+                       "other files (images, style sheets, documents, data); locking in place leaves "
+                       "them as they are. Public files, copied as they are (one pattern a line, "
+                       "e.g. robots.txt or images/logo.*):"),
+        QStringLiteral("LblPublicFiles"), this);
+    LblPublicFiles->setWordWrap(true);
+    MemoPublicFiles = new QPlainTextEdit(this);
+    MemoPublicFiles->setObjectName(QStringLiteral("MemoPublicFiles"));
+    MemoPublicFiles->setAccessibleName(QStringLiteral("Public files"));
+    MemoPublicFiles->setTabChangesFocus(true);
+    MemoPublicFiles->setMaximumHeight(MemoPublicFiles->fontMetrics().lineSpacing() * 4 + 12);
+    LblPublicFiles->setBuddy(MemoPublicFiles);
 
     BtnCreate = new QPushButton(QStringLiteral("Lock"), this);
     BtnCreate->setObjectName(QStringLiteral("BtnCreate"));
@@ -107,11 +122,25 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
     folderRow->addWidget(BtnOutputFolder);
     body->addWidget(RdoLockInPlace);
     body->addLayout(folderRow);
+    body->addWidget(LblPublicFiles);
+    body->addWidget(MemoPublicFiles);
     body->addLayout(buttonRow);
     LockedViewArea = new QVBoxLayout;
     LockedViewArea->addWidget(LvwFileShow, 1);
     body->addLayout(LockedViewArea, 1);
     body->addLayout(viewRow);
+}
+
+QStringList FinishStep::publicFiles() const {
+    QStringList patterns;
+    for (const QString& line : MemoPublicFiles->toPlainText().split(u'\n')) {
+        if (!line.trimmed().isEmpty()) patterns.append(line.trimmed());
+    }
+    return patterns;
+}
+
+void FinishStep::setPublicFiles(const QStringList& patterns) {
+    MemoPublicFiles->setPlainText(patterns.join(u'\n'));
 }
 
 void FinishStep::showLockPath(bool lockPath) {
@@ -133,8 +162,8 @@ void FinishStep::showLockPath(bool lockPath) {
     }
     TbnRestore->setEnabled(lockPath);
     TbnRestoreAll->setEnabled(lockPath);
-    for (QWidget* target : std::initializer_list<QWidget*>{RdoLockInPlace, RdoLockIntoFolder,
-                                                            EdtOutputFolder, BtnOutputFolder}) {
+    for (QWidget* target : std::initializer_list<QWidget*>{RdoLockInPlace, RdoLockIntoFolder, EdtOutputFolder,
+                                                            BtnOutputFolder, LblPublicFiles, MemoPublicFiles}) {
         target->setVisible(lockPath);
     }
     MILockedRestore->setVisible(lockPath);

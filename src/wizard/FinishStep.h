@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QAction;
@@ -7,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 class QToolButton;
@@ -24,6 +26,10 @@ public:
     // Lock path or Un-lock path: the button, the explanation and the tools.
     void showLockPath(bool lockPath);
 
+    // The public file patterns as typed, blank lines left out.
+    QStringList publicFiles() const;
+    void setPublicFiles(const QStringList& patterns);
+
     QLabel* LblStep5Logo;
     QLabel* LblStep5Content;
     // Where the Lock button writes: in place with backups, or into a folder
@@ -32,6 +38,10 @@ public:
     QRadioButton* RdoLockIntoFolder;
     QLineEdit* EdtOutputFolder;
     QToolButton* BtnOutputFolder;
+    // Strong jobs into a folder encrypt the site's other files too, but for
+    // those matching these patterns (one a line), copied as they are.
+    QLabel* LblPublicFiles;
+    QPlainTextEdit* MemoPublicFiles;
     QPushButton* BtnCreate;
     QLabel* LblLockedView;
     QToolButton* TbnShow;

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QMenu>
 #include <QMenuBar>
@@ -144,6 +145,12 @@ void TFormMain::connectLockedView() {
         m_project->markModified();
     });
     connect(step->BtnOutputFolder, &QToolButton::clicked, this, &TFormMain::BtnOutputFolderClick);
+    connect(step->MemoPublicFiles, &QPlainTextEdit::textChanged, this, [this] {
+        const QStringList patterns = PnlStep5->publicFiles();
+        if (patterns == m_lockTarget.publicFiles) return;
+        m_lockTarget.publicFiles = patterns;
+        m_project->markModified();
+    });
 }
 
 void TFormMain::setLockTarget(const LockTarget& target) {
@@ -152,6 +159,7 @@ void TFormMain::setLockTarget(const LockTarget& target) {
     step->RdoLockIntoFolder->setChecked(target.intoFolder);
     step->RdoLockInPlace->setChecked(!target.intoFolder);
     step->EdtOutputFolder->setText(target.folder);
+    if (step->publicFiles() != target.publicFiles) step->setPublicFiles(target.publicFiles);
     updateUnlockActions();
 }
 
@@ -166,7 +174,7 @@ void TFormMain::RdoLockTargetClick() {
 void TFormMain::BtnOutputFolderClick() {
     const QString folder = m_ui.existingFolder(this, QStringLiteral("Lock into folder"));
     if (folder.isEmpty()) return;
-    setLockTarget(LockTarget{true, folder});
+    setLockTarget(LockTarget{true, folder, m_lockTarget.publicFiles});
     m_project->markModified();
 }
 
@@ -273,6 +281,7 @@ void TFormMain::BtnCreateClick() {
             return;
         }
         request.output = std::move(plan).value();
+        request.publicFiles = m_lockTarget.publicFiles;
     }
 
     m_lockedRows.clear();

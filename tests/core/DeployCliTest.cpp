@@ -155,6 +155,77 @@ TEST_F(DeployCliTest, OutputFolderGetsTheLockedSiteAndTheSourceStaysAsItWas) {
         << output.toStdString();
 }
 
+// A strong job into an output folder protects the site's other files: they
+// open with the password (verify, recover), files the user made public and
+// files the server reads stay as they are, and a second run leaves them.
+TEST_F(DeployCliTest, StrongJobIntoAFolderProtectsTheSitesFiles) {
+    writeSite();
+    dir.write(QStringLiteral("site/robots.txt"), "User-agent: *\n");
+    dir.write(QStringLiteral("site/img/public-logo.svg"), "<svg/>");
+    dir.write(QStringLiteral("site/inc/db.inc"), "<?php $db = 'secret'; ?>");
+    const QString options = dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
+    const QStringList strong{QStringLiteral("--options"), options, QStringLiteral("--strong"),
+                             QStringLiteral("--public"), QStringLiteral("robots.txt"),
+                             QStringLiteral("--public=img/public-*")};
+    ASSERT_EQ(run(lockInto(strong + QStringList{site})), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("(2 encrypted, 4 as they are)"))) << output.toStdString();
+
+    for (const char* name : {"css/site.css", "img/logo.png"}) {
+        const QString path = out + u'/' + QString::fromLatin1(name);
+        const QByteArray written = TempDir::read(path);
+        EXPECT_TRUE(written.startsWith("selvane-file-1\n")) << name;
+        EXPECT_FALSE(written.contains(TempDir::read(site + u'/' + QString::fromLatin1(name)))) << name;
+        EXPECT_TRUE(VerifyLockedPage(path, "open sesame", {}).opened()) << name;
+        EXPECT_EQ(VerifyLockedPage(path, "open sesam", {}).fault, VerifyFault::WrongPassword) << name;
+    }
+    for (const char* name : {"robots.txt", "img/public-logo.svg", ".htaccess", "inc/db.inc"}) {
+        EXPECT_EQ(TempDir::read(out + u'/' + QString::fromLatin1(name)),
+                  TempDir::read(site + u'/' + QString::fromLatin1(name)))
+            << name;
+    }
+    // Every page names the worker at the root, from its own folder.
+    EXPECT_TRUE(QFileInfo::exists(out + u"/selvane-site-worker.js"));
+    EXPECT_TRUE(TempDir::read(out + u"/index.html").contains("\"worker\":\"selvane-site-worker.js\""));
+    EXPECT_TRUE(TempDir::read(out + u"/about/deep/more.html").contains("\"worker\":\"../../selvane-site-worker.js\""));
+
+    // verify finds the protected files in the folder, pages and files alike.
+    EXPECT_EQ(run({QStringLiteral("verify"), QStringLiteral("--password-file"), passwordFile, out}), kExitDone)
+        << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("opens: ") + out + QStringLiteral("/img/logo.png")))
+        << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("opens: ")), 6) << output.toStdString();
+
+    // A second run leaves every file that did not change.
+    const QMap<QString, FileState> deployed = snapshot(out);
+    ASSERT_EQ(run(lockInto(strong + QStringList{site})), kExitDone) << errors.toStdString();
+    const QMap<QString, FileState> again = snapshot(out);
+    for (const char* name : {"css/site.css", "img/logo.png", "robots.txt", "selvane-site-worker.js"}) {
+        EXPECT_EQ(again.value(QString::fromLatin1(name)), deployed.value(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_TRUE(output.contains(QStringLiteral("0 other file(s) copied, 6 unchanged"))) << output.toStdString();
+
+    // recover writes a file's original bytes back.
+    const QString logo = out + u"/img/logo.png";
+    EXPECT_EQ(run({QStringLiteral("recover"), QStringLiteral("--password-file"), passwordFile, logo}), kExitDone)
+        << errors.toStdString();
+    EXPECT_EQ(TempDir::read(logo), TempDir::read(site + u"/img/logo.png"));
+
+    // Public patterns need a job that protects files; locking in place says
+    // that the files stay as they are.
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, QStringLiteral("--public"),
+                   QStringLiteral("robots.txt"), QStringLiteral("--output"), dir.filePath(QStringLiteral("plain")),
+                   site}),
+              kExitUsage);
+    EXPECT_TRUE(errors.contains(QStringLiteral("--public goes with"))) << errors.toStdString();
+    const QString inPlace = dir.filePath(QStringLiteral("inplace"));
+    dir.write(QStringLiteral("inplace/a.html"), pageBytes("A"));
+    ASSERT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options, QStringLiteral("--strong"),
+                   QStringLiteral("--password-file"), passwordFile, inPlace}),
+              kExitDone)
+        << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\"Lock into folder\""))) << output.toStdString();
+}
+
 TEST_F(DeployCliTest, PagesOnlyLeavesTheOtherFilesOut) {
     writeSite();
     ASSERT_EQ(run(lockInto({QStringLiteral("--pages-only"), site})), kExitDone) << errors.toStdString();

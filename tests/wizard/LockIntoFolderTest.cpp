@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -100,6 +102,52 @@ TEST_F(LockIntoFolderTest, LocksIntoTheChosenFolderAndTheProjectKeepsTheChoice) 
     EXPECT_TRUE(lastMessage(ui).contains(QStringLiteral("2 file(s) have been protected.")));
     EXPECT_TRUE(lastMessage(ui).contains(QStringLiteral("do not upload them"))) << lastMessage(ui).toStdString();
     EXPECT_TRUE(QFileInfo::exists(index + u".PreLock"));
+}
+
+// Strong jobs into a folder encrypt the site's files but the public ones,
+// which the project keeps.
+TEST_F(LockIntoFolderTest, StrongJobsEncryptTheSitesFilesButThePublicOnes) {
+    const QString index = work.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    work.write(QStringLiteral("site/css/site.css"), "body {}");
+    work.write(QStringLiteral("site/robots.txt"), "User-agent: *\n");
+    const QString out = work.filePath(QStringLiteral("deploy"));
+
+    TFormMain& w = open();
+    w.options().adjust([](OptionSettings& o) {
+        o.lock.Encryption = kEncryptionStrong;
+        o.lock.StrongIterations = 100000;
+    });
+    w.PnlStep2->RdoSinglePassword->click();
+    typeInto(w.PnlStep2->EditPassword, QStringLiteral("harbour lights 7"));
+    w.fileList().add(index);
+    w.ShowStep(5);
+    FinishStep& step = *w.PnlStep5;
+    EXPECT_TRUE(step.MemoPublicFiles->isVisible());
+    EXPECT_TRUE(step.LblPublicFiles->text().contains(QStringLiteral("\"Lock into folder\" also encrypts")));
+    ui.folderNames = {out};
+    step.BtnOutputFolder->click();
+    w.project().setModified(false);
+    step.MemoPublicFiles->setPlainText(QStringLiteral("robots.txt\n\n  "));
+    EXPECT_EQ(w.lockTarget().publicFiles, QStringList{QStringLiteral("robots.txt")});
+    EXPECT_TRUE(w.project().isModified());
+
+    runJob(step.BtnCreate);
+    EXPECT_TRUE(lastMessage(ui).contains(QStringLiteral("(1 encrypted, 1 as they are)"))) << lastMessage(ui).toStdString();
+    EXPECT_EQ(TempDir::read(out + u"/robots.txt"), "User-agent: *\n");
+    EXPECT_TRUE(TempDir::read(out + u"/css/site.css").startsWith("selvane-file-1\n"));
+    EXPECT_TRUE(VerifyLockedPage(out + u"/css/site.css", "harbour lights 7", {}).opened());
+    EXPECT_TRUE(QFileInfo::exists(out + u"/selvane-site-worker.js"));
+
+    const QString project = work.filePath(QStringLiteral("site.prj"));
+    ui.saveFileNames = {project};
+    w.MISaveProjectAs->trigger();
+    window.reset();
+    TFormMain& again = open();
+    ui.openFileNames = {project};
+    again.MILoadProject->trigger();
+    EXPECT_EQ(again.PnlStep5->MemoPublicFiles->toPlainText(), QStringLiteral("robots.txt"));
+    EXPECT_EQ(again.lockTarget().publicFiles, QStringList{QStringLiteral("robots.txt")});
+    EXPECT_FALSE(again.project().isModified());
 }
 
 TEST_F(LockIntoFolderTest, AFolderInsideTheSourcesIsRefused) {
