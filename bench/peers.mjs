@@ -4,7 +4,7 @@
 //
 //   node bench/peers.mjs --selvane after=build/release/bin/selvane-cli \
 //                        [--selvane before=/path/to/older/selvane-cli] [--runs 3]
-//                        [--only lock,folder,unlock,browser] [--unlock-sizes 1000,10000]
+//                        [--only lock,folder,unlock,browser,site] [--unlock-sizes 1000,10000]
 //
 // A build may be named twice with lock options after "::", for example
 // --selvane strong=build/release/bin/selvane-cli::--strong for strong pages.
@@ -291,6 +291,77 @@ if (wanted('browser')) {
       }
       row(`open the locked ${p.label} page in Chromium`, p.tool,
         failure ? `never (${failure})` : `${median(times).toFixed(2)} s`);
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+// A site of two 1 MB pages locked with --strong --output: the first page with
+// the password typed (the site's worker is registered and serves the page) and
+// then a second page of the site in the same browser, against the plain site.
+// The peers lock pages one by one and ask on every page: they have no figure
+// for the second page.
+async function siteTimes(browser, origin, folder, login) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    page.setDefaultTimeout(300000);
+    const lastShown = () => page.waitForFunction(() => {
+      const last = document.getElementById('last');
+      return last && last.getBoundingClientRect().height > 0;
+    }, null, { polling: 50 });
+    let start = Date.now();
+    await page.goto(`${origin}/${folder}/first.html`, { waitUntil: 'load' });
+    if (login) {
+      await page.fill(login.field, PASSWORD);
+      await page.click(login.submit, { noWaitAfter: true });
+    }
+    await lastShown();
+    const first = (Date.now() - start) / 1000;
+    start = Date.now();
+    await page.goto(`${origin}/${folder}/second.html`, { waitUntil: 'load' });
+    await lastShown();
+    return { first, second: (Date.now() - start) / 1000 };
+  } finally {
+    await context.close();
+  }
+}
+
+if (wanted('site')) {
+  const require = createRequire(path.join(process.cwd(), 'package.json'));
+  const { chromium } = require('playwright-core');
+  const root = path.join(scratch, 'siteweb');
+  const source = path.join(scratch, 'site-source');
+  fs.mkdirSync(source, { recursive: true });
+  const content = mixedPage(1024 * 1024);
+  for (const name of ['first.html', 'second.html']) fs.writeFileSync(path.join(source, name), content);
+  fs.cpSync(source, path.join(root, 'plain'), { recursive: true });
+  const sites = [{ tool: 'plain site', folder: 'plain', login: null }];
+  for (const s of options.selvane) {
+    const strong = s.lockOptions.includes('--strong') ? [] : ['--strong'];
+    timed(s.program, ['lock', ...s.lockOptions, ...strong, '--password-file', passwordFile, '--output',
+      path.join(root, s.name), source]);
+    sites.push({ tool: `${s.name} (strong, into a folder)`, folder: s.name, login: logins.selvane });
+  }
+  const server = await serve(root);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+  });
+  try {
+    for (const site of sites) {
+      const firsts = [];
+      const seconds = [];
+      for (let run = 0; run < options.runs; ++run) {
+        const { first, second } = await siteTimes(browser, origin, site.folder, site.login);
+        firsts.push(first);
+        seconds.push(second);
+      }
+      row('open the first 1 MB page of a site in Chromium', site.tool, `${median(firsts).toFixed(2)} s`);
+      row('then open a second 1 MB page of the site', site.tool, `${median(seconds).toFixed(2)} s`);
     }
   } finally {
     await browser.close();

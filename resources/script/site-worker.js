@@ -165,10 +165,11 @@ function rangeOf(header, size) {
 function answer(request, keys) {
   var range = request.headers.get('Range');
   // The whole file is fetched: a range of an encrypted file cannot be opened.
+  // A subresource integrity hash is of the original, which the browser checks
+  // against this worker's answer; the encrypted file is fetched without it.
   var whole = request.mode === 'navigate' ? request
       : new Request(request.url, {credentials: request.credentials, cache: request.cache,
-                                  redirect: request.redirect, referrer: request.referrer,
-                                  integrity: request.integrity});
+                                  redirect: request.redirect, referrer: request.referrer});
   return fetch(whole).then(function (response) {
     if (response.status !== 200 || response.type === 'opaqueredirect') return response;
     var served = response.headers.get('Content-Type') || '';

@@ -52,10 +52,14 @@ function png(w, h, rgb) {
 const fontFile = ['/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf',
   '/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf'].find((f) => fs.existsSync(f));
 
+const appScript = 'fetch("data/report.json").then(r => r.json()).then(d => { document.getElementById("data").textContent = d.secret; });\n';
+// The page checks its script's integrity against the original's hash.
+const appIntegrity = `sha256-${crypto.createHash('sha256').update(appScript).digest('base64')}`;
 const pdf = Buffer.from('%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n', 'latin1');
 const sourceFiles = {
   'index.html': '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Home</title>' +
-    '<link rel="stylesheet" href="css/site.css"><script src="js/app.js" defer></script></head><body>' +
+    `<link rel="stylesheet" href="css/site.css"><script src="js/app.js" integrity="${appIntegrity}" defer></script>` +
+    '</head><body>' +
     '<img id="photo" src="img/photo.png" alt="photo"><p class="f" id="font">Font text</p>' +
     '<p id="data">waiting</p><a id="pdf" href="docs/report.pdf">Report</a> ' +
     '<a id="next" href="about/second.html">Second</a><p id="last">Last paragraph</p></body></html>',
@@ -63,7 +67,7 @@ const sourceFiles = {
     '<body><p id="last">Second page text</p><img id="logo" src="../img/logo.png" alt="logo"></body></html>',
   'css/site.css': 'body { background-image: url("../img/bg.png"); }\n' +
     '@font-face { font-family: "SiteFont"; src: url("../fonts/site.ttf"); }\n.f { font-family: "SiteFont"; }\n',
-  'js/app.js': 'fetch("data/report.json").then(r => r.json()).then(d => { document.getElementById("data").textContent = d.secret; });\n',
+  'js/app.js': appScript,
   'data/report.json': '{"secret": "json-secret-42"}',
   'img/photo.png': png(3, 2, [200, 10, 10]),
   'img/bg.png': png(2, 2, [10, 200, 10]),

@@ -388,7 +388,8 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndAspPagesOnlyWhenAsked) {
     EXPECT_EQ(lastMessage(),
               QStringLiteral("1 file(s) have been protected.\r\n\r\nStrong mode does not reach ASP "
                              "pages; these have the compatible guard:\r\n") +
-                  asp + QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning());
+                  asp + QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning() +
+                  QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote());
 
     // The same pages in a compatible job: the compatible guards, nothing named.
     settings.Encryption = kEncryptionCompatible;
