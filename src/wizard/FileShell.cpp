@@ -1,6 +1,6 @@
 #include "wizard/FileShell.h"
 
-#include "wizard/TFormFileProperties.h"
+#include "wizard/FilePropertiesDialog.h"
 #include "wizard/TextEditor.h"
 #include "wizard/WizardInteraction.h"
 
@@ -38,7 +38,7 @@ void FileShell::EditInNotepad(const QString& path) {
 }
 
 void FileShell::ShowFileProperties(const QString& path) {
-    TFormFileProperties properties(m_owner);
+    FilePropertiesDialog properties(m_owner);
     properties.showFile(path);
     m_ui.execDialog(properties);
 }

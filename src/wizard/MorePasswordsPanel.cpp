@@ -2,7 +2,7 @@
 
 #include "lists/ExtraPasswords.h"
 #include "store/OptionsModel.h"
-#include "wizard/TFormPassword.h"
+#include "wizard/PasswordDialog.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
@@ -74,7 +74,7 @@ MorePasswordsPanel::MorePasswordsPanel(OptionsModel& options, WizardInteraction&
     layout->addWidget(ChkAddMorePasswords);
     layout->addWidget(PnlMorePasswords, 1);
 
-    FormPassword = new TFormPassword(this);
+    FormPassword = new PasswordDialog(this);
 
     connect(ChkAddMorePasswords, &QCheckBox::clicked, this,
             &MorePasswordsPanel::ChkAddMorePasswordsClick);

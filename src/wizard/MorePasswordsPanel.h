@@ -10,7 +10,7 @@ namespace selvane {
 
 class ExtraPasswords;
 class OptionsModel;
-class TFormPassword;
+class PasswordDialog;
 class WizardInteraction;
 
 // "Add more passwords ... " and the further passwords of single-password mode.
@@ -34,7 +34,7 @@ public:
     QPushButton* BtnImportMore;
     QPushButton* BtnClearMore;
 
-    TFormPassword* FormPassword;
+    PasswordDialog* FormPassword;
 
 public Q_SLOTS:
     void ChkAddMorePasswordsClick();

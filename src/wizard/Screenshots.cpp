@@ -3,19 +3,19 @@
 #include "store/OptionsModel.h"
 #include "wizard/FilesStep.h"
 #include "wizard/MorePasswordsPanel.h"
-#include "wizard/TFormAboutBox.h"
-#include "wizard/TFormAddFolder.h"
-#include "wizard/TFormAdvancedStep3.h"
-#include "wizard/TFormFileProperties.h"
-#include "wizard/TFormProgressBar.h"
-#include "wizard/TFormQueryLock.h"
-#include "wizard/TFormQueryRestore.h"
-#include "wizard/TFormTemplateFile.h"
-#include "wizard/TFormAutoCreate.h"
-#include "wizard/TFormFindUser.h"
-#include "wizard/TFormMain.h"
-#include "wizard/TFormPassword.h"
-#include "wizard/TFormUserPassword.h"
+#include "wizard/AboutDialog.h"
+#include "wizard/AddFolderDialog.h"
+#include "wizard/AdvancedOptionsDialog.h"
+#include "wizard/FilePropertiesDialog.h"
+#include "wizard/ProgressDialog.h"
+#include "wizard/LockQuestionDialog.h"
+#include "wizard/RestoreErrorDialog.h"
+#include "wizard/TemplateFileDialog.h"
+#include "wizard/AutoCreateDialog.h"
+#include "wizard/FindUserDialog.h"
+#include "wizard/MainWindow.h"
+#include "wizard/PasswordDialog.h"
+#include "wizard/UserPasswordDialog.h"
 #include "wizard/UserListPanel.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ bool savePicture(QWidget& widget, const QString& path) {
 
 }  // namespace
 
-QStringList renderScreenshots(TFormMain& window, const QString& folder, QString* error) {
+QStringList renderScreenshots(MainWindow& window, const QString& folder, QString* error) {
     if (!QDir().mkpath(folder)) {
         if (error) *error = QStringLiteral("Unable to create folder: ") + folder;
         return {};
@@ -98,18 +98,18 @@ QStringList renderScreenshots(TFormMain& window, const QString& folder, QString*
     shoot(*window.QueryRestore, QStringLiteral("query-restore.png"));
     window.QueryRestore->hide();
     {
-        TFormProgressBar progress(QStringLiteral("Locking"), 300, &window);
+        ProgressDialog progress(QStringLiteral("Locking"), 300, &window);
         progress.showPage(11, 300, dir.filePath(QStringLiteral("members.html")));
         shoot(progress, QStringLiteral("progress.png"));
     }
     {
-        TFormFileProperties properties(&window);
+        FilePropertiesDialog properties(&window);
         properties.showFile(window.installFolder().filePath(QStringLiteral("sample-site/index.html")));
         shoot(properties, QStringLiteral("file-properties.png"));
     }
 
     if (auto* users = window.findChild<UserListPanel*>()) {
-        TFormUserPassword& user = *users->FormUserPassword;
+        UserPasswordDialog& user = *users->FormUserPassword;
         user.setWindowTitle(QStringLiteral("Add User"));
         user.setUser(TUserList{"ann", "Xk4pQ7", "ann@example.com", "Ann Example", {}});
         shoot(user, QStringLiteral("user-password.png"));

@@ -4,9 +4,9 @@
 #include "lists/UserList.h"
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
-#include "wizard/TFormAutoCreate.h"
-#include "wizard/TFormFindUser.h"
-#include "wizard/TFormUserPassword.h"
+#include "wizard/AutoCreateDialog.h"
+#include "wizard/FindUserDialog.h"
+#include "wizard/UserPasswordDialog.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QAction>
@@ -123,9 +123,9 @@ UserListPanel::UserListPanel(UserList& users, OptionsModel& options, ProjectStat
     MICancel = item(QStringLiteral("Cancel"), QStringLiteral("MICancel"), [] {});
 
     // The dialogs live as long as the panel; the find window beside it.
-    FormUserPassword = new TFormUserPassword(m_ui, this);
-    FormFindUser = new TFormFindUser(m_users, *LvwUserList, m_ui, this);
-    FormAutoCreate = new TFormAutoCreate(this);
+    FormUserPassword = new UserPasswordDialog(m_ui, this);
+    FormFindUser = new FindUserDialog(m_users, *LvwUserList, m_ui, this);
+    FormAutoCreate = new AutoCreateDialog(this);
 
     connect(TbnAddUser, &QToolButton::clicked, this, &UserListPanel::TbnAddUserClick);
     connect(TbnRandomUser, &QToolButton::clicked, this, &UserListPanel::TbnRandomUserClick);

@@ -12,9 +12,9 @@ namespace selvane {
 
 class OptionsModel;
 class ProjectState;
-class TFormAutoCreate;
-class TFormFindUser;
-class TFormUserPassword;
+class AutoCreateDialog;
+class FindUserDialog;
+class UserPasswordDialog;
 class UserList;
 class WizardInteraction;
 
@@ -52,9 +52,9 @@ public:
     QAction* MILoaduserpasswordlist;
     QAction* MICancel;
 
-    TFormUserPassword* FormUserPassword;
-    TFormFindUser* FormFindUser;
-    TFormAutoCreate* FormAutoCreate;
+    UserPasswordDialog* FormUserPassword;
+    FindUserDialog* FormFindUser;
+    AutoCreateDialog* FormAutoCreate;
 
 public Q_SLOTS:
     void TbnAddUserClick();

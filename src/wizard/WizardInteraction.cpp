@@ -1,7 +1,7 @@
 #include "wizard/WizardInteraction.h"
 
-#include "wizard/TFormQueryLock.h"
-#include "wizard/TFormQueryRestore.h"
+#include "wizard/LockQuestionDialog.h"
+#include "wizard/RestoreErrorDialog.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -71,13 +71,13 @@ Reply DialogInteraction::message(MessageIcon icon, const QString& title, const Q
 }
 
 LockedBeforeReply DialogInteraction::askLockedBefore(const QString& pagePath) {
-    if (!m_queryLock) m_queryLock = new TFormQueryLock(m_parent);
+    if (!m_queryLock) m_queryLock = new LockQuestionDialog(m_parent);
     m_queryLock->prepare(pagePath);
     return m_queryLock->reply(m_queryLock->exec());
 }
 
 RestoreErrorReply DialogInteraction::reportRestoreError(const QString& errorText) {
-    if (!m_queryRestore) m_queryRestore = new TFormQueryRestore(m_parent);
+    if (!m_queryRestore) m_queryRestore = new RestoreErrorDialog(m_parent);
     m_queryRestore->prepare(errorText);
     return m_queryRestore->reply(m_queryRestore->exec());
 }

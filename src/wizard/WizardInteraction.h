@@ -12,8 +12,8 @@ class QWidget;
 
 namespace selvane {
 
-class TFormQueryLock;
-class TFormQueryRestore;
+class LockQuestionDialog;
+class RestoreErrorDialog;
 
 // Everything the wizard shows modally or hands to the desktop: messages and
 // questions (through UserInteraction), file dialogs, modal dialogs of its own
@@ -77,8 +77,8 @@ private:
     QWidget* m_parent;
     // Made when first asked, then reused so that they keep their state.
     // The parent window deletes them when it goes first.
-    QPointer<TFormQueryLock> m_queryLock;
-    QPointer<TFormQueryRestore> m_queryRestore;
+    QPointer<LockQuestionDialog> m_queryLock;
+    QPointer<RestoreErrorDialog> m_queryRestore;
 };
 
 }  // namespace selvane

@@ -1,6 +1,6 @@
 #include "base/Version.h"
 #include "wizard/Screenshots.h"
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QApplication>
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         UnattendedInteraction ui;
         selvane::WizardEnvironment environment;
         environment.ui = &ui;
-        selvane::TFormMain window(environment);
+        selvane::MainWindow window(environment);
         QString error;
         const QStringList files =
             selvane::renderScreenshots(window, parser.value(screenshots), &error);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     selvane::DialogInteraction ui;
     selvane::WizardEnvironment environment;
     environment.ui = &ui;
-    selvane::TFormMain window(environment);
+    selvane::MainWindow window(environment);
     ui.setParentWindow(&window);
     if (const QScreen* screen = window.screen()) {
         QRect frame = window.frameGeometry();

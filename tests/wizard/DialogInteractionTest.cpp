@@ -1,7 +1,7 @@
 #include "wizard/WizardInteraction.h"
 
-#include "wizard/TFormQueryLock.h"
-#include "wizard/TFormQueryRestore.h"
+#include "wizard/LockQuestionDialog.h"
+#include "wizard/RestoreErrorDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,7 +96,7 @@ TEST(DialogInteractionTest, LockedBeforeQuestionReportsTheChoiceAndTheAllFilesBo
     {
         DialogInteraction ui;
         bool restoreChosenFirst = false;
-        whenDialogShows<TFormQueryLock>([&](TFormQueryLock& dialog) {
+        whenDialogShows<LockQuestionDialog>([&](LockQuestionDialog& dialog) {
             EXPECT_EQ(dialog.LblLockedFile->text(), QStringLiteral("/site/<b>index</b>.html"));
             EXPECT_EQ(dialog.LblLockedFile->textFormat(), Qt::PlainText);
             restoreChosenFirst =
@@ -110,7 +110,7 @@ TEST(DialogInteractionTest, LockedBeforeQuestionReportsTheChoiceAndTheAllFilesBo
         EXPECT_TRUE(reply.applyToAllFiles);
 
         // The same dialog again, filled afresh; its close box is Cancel.
-        whenDialogShows<TFormQueryLock>([](TFormQueryLock& dialog) {
+        whenDialogShows<LockQuestionDialog>([](LockQuestionDialog& dialog) {
             EXPECT_TRUE(dialog.RdoRestoreAndRelock->isChecked());
             dialog.ChkAllFiles->click();
             dialog.close();
@@ -125,7 +125,7 @@ TEST(DialogInteractionTest, LockedBeforeQuestionReportsTheChoiceAndTheAllFilesBo
 TEST(DialogInteractionTest, RestoreErrorGoesOnOrCancelsAndKeepsItsCheckBox) {
     {
         DialogInteraction ui;
-        whenDialogShows<TFormQueryRestore>([](TFormQueryRestore& dialog) {
+        whenDialogShows<RestoreErrorDialog>([](RestoreErrorDialog& dialog) {
             EXPECT_EQ(dialog.LblErrMsg->text(), QStringLiteral("Error when restore file: /a.htm"));
             dialog.ChkDoNotPopup->click();
             dialog.BtnOk->click();
@@ -135,7 +135,7 @@ TEST(DialogInteractionTest, RestoreErrorGoesOnOrCancelsAndKeepsItsCheckBox) {
         EXPECT_FALSE(reply.cancelRestore);
         EXPECT_TRUE(reply.doNotPopupAgain);
 
-        whenDialogShows<TFormQueryRestore>([](TFormQueryRestore& dialog) {
+        whenDialogShows<RestoreErrorDialog>([](RestoreErrorDialog& dialog) {
             EXPECT_TRUE(dialog.ChkDoNotPopup->isChecked());  // as the user left it
             EXPECT_EQ(dialog.BtnCancel->text(), QStringLiteral("Cancel Restore"));
             dialog.BtnCancel->click();

@@ -11,9 +11,9 @@
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormAboutBox.h"
-#include "wizard/TFormFileProperties.h"
-#include "wizard/TFormFindUser.h"
+#include "wizard/AboutDialog.h"
+#include "wizard/FilePropertiesDialog.h"
+#include "wizard/FindUserDialog.h"
 #include "wizard/UserListPanel.h"
 #include "wizard/WelcomeStep.h"
 
@@ -32,7 +32,7 @@ namespace {
 using EverydayFixesTest = WizardFixture;
 
 TEST_F(EverydayFixesTest, TheFindWindowKeepsClearOfTheRowItSelects) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(2);
     w.PnlStep2->RdoUserPassword->click();
     auto* panel = w.findChild<UserListPanel*>();
@@ -41,7 +41,7 @@ TEST_F(EverydayFixesTest, TheFindWindowKeepsClearOfTheRowItSelects) {
         w.userList().InsertUser({"user" + QByteArray::number(i + 10), "pw", {}, {}, {}});
     }
     panel->TbnFindUser->click();
-    TFormFindUser& find = *panel->FormFindUser;
+    FindUserDialog& find = *panel->FormFindUser;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&find));
     // Wherever it was put, it is moved off every row it selects.
     QTableView* list = panel->LvwUserList;
@@ -60,7 +60,7 @@ TEST_F(EverydayFixesTest, TheFindWindowKeepsClearOfTheRowItSelects) {
 
 TEST_F(EverydayFixesTest, ChangingThePathClearsTheRowsOfTheOtherPathsJob) {
     const QString page = work.write(QStringLiteral("site/a.html"), "<html><body>A</body></html>");
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.options().adjust([](OptionSettings& o) {
         o.lock.SingleMode = true;
         o.lock.SinglePassword = "pw";
@@ -83,7 +83,7 @@ TEST_F(EverydayFixesTest, ChangingThePathClearsTheRowsOfTheOtherPathsJob) {
 
 TEST_F(EverydayFixesTest, TheFileListShowsSmallSizesAndTheSizesAfterAJob) {
     const QString page = work.write(QStringLiteral("site/a.html"), "<html><body>A</body></html>");
-    TFormMain& w = openWithPages({page});
+    MainWindow& w = openWithPages({page});
     const QAbstractItemModel* shown = w.PnlStep1->LvwFileList->model();
     const auto sizeCell = [shown] { return shown->index(0, FileList::SizeColumn).data().toString(); };
     EXPECT_EQ(sizeCell(), QStringLiteral("27 bytes"));
@@ -107,7 +107,7 @@ TEST_F(EverydayFixesTest, PropertiesGiveASmallSizeOnce) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const auto& row : rows) {
         const QString path = work.write(QStringLiteral("f%1.html").arg(row.bytes), QByteArray(row.bytes, 'x'));
-        TFormFileProperties properties;
+        FilePropertiesDialog properties;
         properties.showFile(path);
         EXPECT_EQ(properties.LblSize->text(), row.shown) << row.bytes;
     }
@@ -121,13 +121,13 @@ TEST_F(EverydayFixesTest, LinksNameThePagesAndALongInstallationPathWidensNothing
     environment.installFolder = InstallFolder(deep);
     environment.ui = &ui;
     environment.userConfig = UserConfig(userConfigPath());
-    window = std::make_unique<TFormMain>(environment);
-    TFormMain& w = *window;
+    window = std::make_unique<MainWindow>(environment);
+    MainWindow& w = *window;
     EXPECT_EQ(w.PnlStep0->LblStep0Website->text(), QStringLiteral("Selvane Help"));
     EXPECT_EQ(w.PnlStep0->LblStep0Email->text(), QStringLiteral("How to reach us"));
     EXPECT_TRUE(w.PnlStep0->LblStep0Email->toolTip().contains(QStringLiteral("contact.html")));
 
-    TFormAboutBox& about = *w.AboutBox;
+    AboutDialog& about = *w.AboutBox;
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     EXPECT_LT(about.width(), 600);
@@ -136,7 +136,7 @@ TEST_F(EverydayFixesTest, LinksNameThePagesAndALongInstallationPathWidensNothing
 }
 
 TEST_F(EverydayFixesTest, TheMainWindowCanBeMaximised) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     w.showMaximized();
     QTest::qWait(50);

@@ -4,8 +4,8 @@
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormAutoCreate.h"
-#include "wizard/TFormFindUser.h"
+#include "wizard/AutoCreateDialog.h"
+#include "wizard/FindUserDialog.h"
 #include "wizard/UserListPanel.h"
 
 #include <QCheckBox>
@@ -24,7 +24,7 @@ namespace {
 class FindAndAutoCreateTest : public WizardFixture {
 protected:
     UserListPanel& openMultiUser() {
-        TFormMain& w = open();
+        MainWindow& w = open();
         w.ShowStep(2);
         w.PnlStep2->RdoUserPassword->click();
         panel = w.findChild<UserListPanel*>();
@@ -43,7 +43,7 @@ protected:
 
     // Presses "Find next" and returns the selected row, or -1 after the
     // "not found" message.
-    int findNext(TFormFindUser& find) {
+    int findNext(FindUserDialog& find) {
         const qsizetype said = ui.said.messages.size();
         find.BtnFindNext->click();
         if (ui.said.messages.size() > said) {
@@ -66,7 +66,7 @@ TEST_F(FindAndAutoCreateTest, FindWalksDownAndUpAndWrapsAfterAMiss) {
     users.InsertUser({"eve", "pw3", {}, {}, {}});
 
     p.TbnFindUser->click();
-    TFormFindUser& find = *p.FormFindUser;
+    FindUserDialog& find = *p.FormFindUser;
     ASSERT_TRUE(find.isVisible());
     EXPECT_FALSE(find.isModal());
     EXPECT_TRUE(window->isEnabled());
@@ -125,7 +125,7 @@ TEST_F(FindAndAutoCreateTest, AutoCreateNumbersTheTemplateOnceAndStoresItsSettin
     UserListPanel& p = openMultiUser();
     auto answer = [this](const QString& userTemplate, int count) {
         ui.dialogScripts.append([=](QDialog& dialog) {
-            auto& form = dynamic_cast<TFormAutoCreate&>(dialog);
+            auto& form = dynamic_cast<AutoCreateDialog&>(dialog);
             form.EditUserTemplate->setText(userTemplate);
             form.EdtCount->setValue(count);
             return int(QDialog::Accepted);
@@ -147,7 +147,7 @@ TEST_F(FindAndAutoCreateTest, AutoCreateNumbersTheTemplateOnceAndStoresItsSettin
 
     // The same template again adds nobody; the dialog comes back as stored.
     ui.dialogScripts.append([](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormAutoCreate&>(dialog);
+        auto& form = dynamic_cast<AutoCreateDialog&>(dialog);
         EXPECT_EQ(form.EditUserTemplate->text(), QStringLiteral("Member$"));
         return int(QDialog::Accepted);
     });
@@ -156,7 +156,7 @@ TEST_F(FindAndAutoCreateTest, AutoCreateNumbersTheTemplateOnceAndStoresItsSettin
 
     // Cancel stores nothing.
     ui.dialogScripts.append([](QDialog& dialog) {
-        dynamic_cast<TFormAutoCreate&>(dialog).EditUserTemplate->setText(QStringLiteral("X$"));
+        dynamic_cast<AutoCreateDialog&>(dialog).EditUserTemplate->setText(QStringLiteral("X$"));
         return int(QDialog::Rejected);
     });
     p.TbnRandomUser->click();
@@ -166,7 +166,7 @@ TEST_F(FindAndAutoCreateTest, AutoCreateNumbersTheTemplateOnceAndStoresItsSettin
 
 TEST_F(FindAndAutoCreateTest, AutoCreateDialogEnablingRules) {
     openMultiUser();
-    TFormAutoCreate& form = *panel->FormAutoCreate;
+    AutoCreateDialog& form = *panel->FormAutoCreate;
     form.loadFrom(AutoCreateSettings{});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Create Random User/Password Series"));
     EXPECT_TRUE(form.RdoUserList->isChecked());

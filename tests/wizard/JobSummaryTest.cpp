@@ -62,7 +62,7 @@ TEST_F(JobSummaryTest, AReadOnlyFolderGivesOneCopyableListInsteadOfABoxPerPage) 
     const QStringList fine = writePages(QStringLiteral("fine"), 2);
     const QString folder = work.filePath(QStringLiteral("readonly"));
     makeReadOnly(pages, folder);
-    TFormMain& w = openWithPages(pages + fine);
+    MainWindow& w = openWithPages(pages + fine);
 
     QString listed;
     QString summary;
@@ -106,7 +106,7 @@ TEST_F(JobSummaryTest, AReadOnlyFolderGivesOneCopyableListInsteadOfABoxPerPage) 
 
 TEST_F(JobSummaryTest, UnlockAllAsksFirstAndReportsWhatItRestored) {
     const QStringList pages = writePages(QStringLiteral("site"), 3);
-    TFormMain& w = openWithPages(pages);
+    MainWindow& w = openWithPages(pages);
     runJob(w.PnlStep5->BtnCreate);
     ASSERT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), 3);
     const QByteArray locked = TempDir::read(pages[0]);
@@ -133,7 +133,7 @@ TEST_F(JobSummaryTest, UnlockAllAsksFirstAndReportsWhatItRestored) {
 
 TEST_F(JobSummaryTest, UnlockActionsAreNotOfferedWhenLockingIntoAFolder) {
     const QStringList pages = writePages(QStringLiteral("site"), 2);
-    TFormMain& w = openWithPages(pages);
+    MainWindow& w = openWithPages(pages);
     FinishStep& step = *w.PnlStep5;
     ui.folderNames = {work.filePath(QStringLiteral("deploy"))};
     step.BtnOutputFolder->click();

@@ -11,7 +11,7 @@
 #include "support/ScriptedInteraction.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
-#include "wizard/TFormProgressBar.h"
+#include "wizard/ProgressDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,7 +95,7 @@ protected:
 TEST_F(JobWindowTest, LocksSixtyLargePagesThroughTheWindowAsFastAsTheJobItself) {
     const QStringList windowPages = writeSite(QStringLiteral("window"));
     const QStringList directPages = writeSite(QStringLiteral("direct"));
-    TFormMain& w = openWithPages(windowPages);
+    MainWindow& w = openWithPages(windowPages);
 
     // What reaches the window's thread while the job runs.
     QStringList shownTexts;
@@ -106,7 +106,7 @@ TEST_F(JobWindowTest, LocksSixtyLargePagesThroughTheWindowAsFastAsTheJobItself) 
         if (firstIndex < 0) firstIndex = index;
         ++updates;
         afterProgressWindow(w, [&] {
-            if (TFormProgressBar* progress = w.progressWindow()) {
+            if (ProgressDialog* progress = w.progressWindow()) {
                 shownTexts.append(progress->LblCreating->text());
             }
         });
@@ -159,12 +159,12 @@ TEST_F(JobWindowTest, LocksSixtyLargePagesThroughTheWindowAsFastAsTheJobItself) 
 
 TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
     const QStringList pages = writeSite(QStringLiteral("site"));
-    TFormMain& w = openWithPages(pages);
+    MainWindow& w = openWithPages(pages);
     QString shownWhenCancelled;
     const QMetaObject::Connection cancelling =
         QObject::connect(&w.jobRunner(), &JobRunner::progress, &w, [&] {
             afterProgressWindow(w, [&] {
-                TFormProgressBar* progress = w.progressWindow();
+                ProgressDialog* progress = w.progressWindow();
                 if (!progress || !progress->BtnCancel->isEnabled()) return;
                 shownWhenCancelled = progress->LblCreating->text();
                 EXPECT_TRUE(progress->isVisible());
@@ -217,7 +217,7 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
 
 TEST_F(JobWindowTest, ClosingDuringAJobAsksAndClosesOnceTheJobHasStopped) {
     const QStringList pages = writeSite(QStringLiteral("site"));
-    TFormMain& w = openWithPages(pages);
+    MainWindow& w = openWithPages(pages);
     const QString question = QStringLiteral("A job is still running. Do you want to cancel it and exit?");
 
     // No: the job goes on to its end and the window stays.
@@ -254,14 +254,14 @@ TEST_F(JobWindowTest, ClosingDuringAJobAsksAndClosesOnceTheJobHasStopped) {
 }
 
 TEST_F(JobWindowTest, ProgressTextsAndElapsedTime) {
-    EXPECT_EQ(TFormProgressBar::pageText(QStringLiteral("Locking"), 11, 300,
+    EXPECT_EQ(ProgressDialog::pageText(QStringLiteral("Locking"), 11, 300,
                                          QStringLiteral("/site/members.html")),
               QStringLiteral("Locking 12 of 300: members.html"));
-    EXPECT_EQ(TFormProgressBar::elapsedText(0), QStringLiteral("Elapsed time: 0:00"));
-    EXPECT_EQ(TFormProgressBar::elapsedText(65'400), QStringLiteral("Elapsed time: 1:05"));
+    EXPECT_EQ(ProgressDialog::elapsedText(0), QStringLiteral("Elapsed time: 0:00"));
+    EXPECT_EQ(ProgressDialog::elapsedText(65'400), QStringLiteral("Elapsed time: 1:05"));
 
     // A long name is shortened in its middle to fit the window.
-    TFormProgressBar progress(QStringLiteral("Un-locking"), 3);
+    ProgressDialog progress(QStringLiteral("Un-locking"), 3);
     progress.showPage(2, 3, QStringLiteral("/site/") + QString(200, u'x') + QStringLiteral(".html"));
     const QString shown = progress.LblCreating->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Un-locking 3 of 3: "))) << shown.toStdString();

@@ -36,7 +36,7 @@ TEST_F(LockIntoFolderTest, LocksIntoTheChosenFolderAndTheProjectKeepsTheChoice) 
     work.write(QStringLiteral("site/css/site.css"), "body {}");
     const QString out = work.filePath(QStringLiteral("deploy"));
 
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     typeInto(w.PnlStep2->EditPassword, QStringLiteral("letmein"));
     w.fileList().add(index);
@@ -85,7 +85,7 @@ TEST_F(LockIntoFolderTest, LocksIntoTheChosenFolderAndTheProjectKeepsTheChoice) 
     ui.saveFileNames = {project};
     w.MISaveProjectAs->trigger();
     window.reset();
-    TFormMain& again = open();
+    MainWindow& again = open();
     EXPECT_FALSE(again.PnlStep5->RdoLockIntoFolder->isChecked());
     ui.openFileNames = {project};
     again.MILoadProject->trigger();
@@ -112,7 +112,7 @@ TEST_F(LockIntoFolderTest, StrongJobsEncryptTheSitesFilesButThePublicOnes) {
     work.write(QStringLiteral("site/robots.txt"), "User-agent: *\n");
     const QString out = work.filePath(QStringLiteral("deploy"));
 
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.options().adjust([](OptionSettings& o) {
         o.lock.Encryption = kEncryptionStrong;
         o.lock.StrongIterations = 100000;
@@ -142,7 +142,7 @@ TEST_F(LockIntoFolderTest, StrongJobsEncryptTheSitesFilesButThePublicOnes) {
     ui.saveFileNames = {project};
     w.MISaveProjectAs->trigger();
     window.reset();
-    TFormMain& again = open();
+    MainWindow& again = open();
     ui.openFileNames = {project};
     again.MILoadProject->trigger();
     EXPECT_EQ(again.PnlStep5->MemoPublicFiles->toPlainText(), QStringLiteral("robots.txt"));
@@ -152,7 +152,7 @@ TEST_F(LockIntoFolderTest, StrongJobsEncryptTheSitesFilesButThePublicOnes) {
 
 TEST_F(LockIntoFolderTest, AFolderInsideTheSourcesIsRefused) {
     const QString index = work.write(QStringLiteral("site/index.html"), pageBytes("Home"));
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     typeInto(w.PnlStep2->EditPassword, QStringLiteral("letmein"));
     w.fileList().add(index);
@@ -171,7 +171,7 @@ TEST_F(LockIntoFolderTest, ARelativeFolderIsTakenFromTheProjectsFolderOrRefused)
     const QString besideProject = work.filePath(QStringLiteral("projects/deploy"));
     const QString besideProgram = QDir::current().absoluteFilePath(QStringLiteral("deploy"));
     ASSERT_FALSE(QFileInfo::exists(besideProgram));
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     typeInto(w.PnlStep2->EditPassword, QStringLiteral("letmein"));
     w.fileList().add(index);
@@ -203,7 +203,7 @@ TEST_F(LockIntoFolderTest, ARelativeFolderIsTakenFromTheProjectsFolderOrRefused)
 }
 
 TEST_F(LockIntoFolderTest, TheChoiceIsShownOnTheLockPathOnly) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(5);
     EXPECT_TRUE(w.PnlStep5->RdoLockIntoFolder->isVisible());
     w.PnlStep5->showLockPath(false);

@@ -32,7 +32,7 @@ protected:
     // Presses Lock on the last step; returns the last message shown.
     QString lock() {
         window->ShowStep(5);
-        QSignalSpy ended(window.get(), &TFormMain::jobFinished);
+        QSignalSpy ended(window.get(), &MainWindow::jobFinished);
         window->PnlStep5->BtnCreate->click();
         // A refused job never starts; one that runs is waited for.
         if (window->jobRunning()) {

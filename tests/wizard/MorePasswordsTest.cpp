@@ -5,7 +5,7 @@
 #include "store/ProjectState.h"
 #include "wizard/MorePasswordsPanel.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormPassword.h"
+#include "wizard/PasswordDialog.h"
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
@@ -19,7 +19,7 @@ namespace {
 class MorePasswordsTest : public WizardFixture {
 protected:
     MorePasswordsPanel& openSingle() {
-        TFormMain& w = open();
+        MainWindow& w = open();
         w.ShowStep(2);
         w.PnlStep2->RdoSinglePassword->click();
         typeInto(w.PnlStep2->EditPassword, QStringLiteral("Main"));
@@ -31,7 +31,7 @@ protected:
 
     void answerPassword(const QString& password, const QString& description = {}) {
         ui.dialogScripts.append([=](QDialog& dialog) {
-            auto& form = dynamic_cast<TFormPassword&>(dialog);
+            auto& form = dynamic_cast<PasswordDialog&>(dialog);
             EXPECT_FALSE(form.BtnOk->isEnabled());
             typeInto(form.EditPassword, password);
             typeInto(form.EditDescription, description);

@@ -37,7 +37,7 @@ class MovedInstallationTest : public WizardFixture {};
 
 TEST_F(MovedInstallationTest, TemplatesAreFoundAfterTheInstallationMoved) {
     const QString own = work.write(QStringLiteral("mine/login.htm"), kOwnTemplate);
-    TFormMain& first = open();
+    MainWindow& first = open();
     first.templates().single().append({QStringLiteral("Mine"), own});
     first.close();
     window.reset();
@@ -50,7 +50,7 @@ TEST_F(MovedInstallationTest, TemplatesAreFoundAfterTheInstallationMoved) {
     copyTree(install.path(), moved.path());
     ASSERT_TRUE(QDir(install.filePath(QStringLiteral("style"))).removeRecursively());
 
-    TFormMain& second = open(moved.path());
+    MainWindow& second = open(moved.path());
     const QList<TemplateEntry> expected{
         {QStringLiteral("classic"), moved.filePath(QStringLiteral("style/singleuser/classic.htm"))},
         {QStringLiteral("Mine"), own}};
@@ -68,7 +68,7 @@ TEST_F(MovedInstallationTest, TemplatesAreFoundAfterTheInstallationMoved) {
 
 TEST_F(MovedInstallationTest, AMissingTemplateIsNamedAndAnotherCanBePicked) {
     const QString other = work.write(QStringLiteral("other.htm"), kOwnTemplate);
-    TFormMain& w = open();
+    MainWindow& w = open();
     ASSERT_TRUE(QFile::remove(singleTemplate));
     w.options().adjust([](OptionSettings& o) { o.lock.SingleMode = true; });
     w.ShowStep(4);

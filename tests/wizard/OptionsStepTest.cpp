@@ -7,7 +7,7 @@
 #include "store/ProjectState.h"
 #include "wizard/OptionsStep.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormAdvancedStep3.h"
+#include "wizard/AdvancedOptionsDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +40,7 @@ Enabling enabling(const OptionsStep& step) {
 }
 
 TEST_F(OptionsStepTest, StartsWithTheDefaultsOfAFreshWindow) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     const OptionsStep& s = *w.PnlStep3;
     EXPECT_EQ(s.CmbProtectionType->currentText(), QStringLiteral("Page"));
     EXPECT_EQ(w.protectionCode(), 1000);
@@ -72,7 +72,7 @@ TEST_F(OptionsStepTest, StartsWithTheDefaultsOfAFreshWindow) {
 }
 
 TEST_F(OptionsStepTest, EachBoxEnablesItsControlsAndMarksTheProject) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(3);
     OptionsStep& s = *w.PnlStep3;
 
@@ -113,7 +113,7 @@ TEST_F(OptionsStepTest, EachBoxEnablesItsControlsAndMarksTheProject) {
 }
 
 TEST_F(OptionsStepTest, CookieShowsStoredDaysAndOtherTypesHideThemKeepingTheNumber) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(3);
     OptionsStep& s = *w.PnlStep3;
     s.CmbProtectionType->setCurrentIndex(2);
@@ -134,7 +134,7 @@ TEST_F(OptionsStepTest, CookieShowsStoredDaysAndOtherTypesHideThemKeepingTheNumb
 }
 
 TEST_F(OptionsStepTest, UsernameCaseBoxShowsOnlyInMultiUserMode) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(2);
     w.PnlStep2->RdoSinglePassword->click();
     EXPECT_FALSE(w.PnlStep3->ChkUserInsensitive->isVisibleTo(w.PnlStep3));
@@ -143,7 +143,7 @@ TEST_F(OptionsStepTest, UsernameCaseBoxShowsOnlyInMultiUserMode) {
 }
 
 TEST_F(OptionsStepTest, DisabledRedirectKeepsItsValuesAndATypedTargetIsSaved) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(3);
     OptionsStep& s = *w.PnlStep3;
     clickOn(s.ChkRedirect);
@@ -166,7 +166,7 @@ TEST_F(OptionsStepTest, DisabledRedirectKeepsItsValuesAndATypedTargetIsSaved) {
 }
 
 TEST_F(OptionsStepTest, LoadedOptionsLeaveTheStateTheClicksWould) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     const QString path = work.write(
         QStringLiteral("loaded.ini"),
         "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=opensesame\r\nProtectionType=2\r\n"
@@ -197,7 +197,7 @@ TEST_F(OptionsStepTest, LoadedOptionsLeaveTheStateTheClicksWould) {
 
 TEST_F(OptionsStepTest, AnUnknownProtectionTypeLeavesNoSelectionAndPageProtection) {
     install.write(QStringLiteral("config.ini"), "[SELVANE]\r\nProtectionType=5\r\nCharsetIndex=40\r\n");
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_EQ(w.PnlStep3->CmbProtectionType->currentIndex(), -1);
     EXPECT_EQ(w.protectionCode(), 1000);
     EXPECT_FALSE(w.PnlStep3->EdtDays->isVisibleTo(w.PnlStep3));
@@ -209,12 +209,12 @@ TEST_F(OptionsStepTest, AnUnknownProtectionTypeLeavesNoSelectionAndPageProtectio
 TEST_F(OptionsStepTest, StartUpReadsConfigBeforeDefault) {
     install.write(QStringLiteral("default.ini"), "[SELVANE]\r\nEdtAlert=from default\r\n");
     {
-        TFormMain& w = open();
+        MainWindow& w = open();
         EXPECT_EQ(w.PnlStep3->EdtAlert->text(), QStringLiteral("from default"));
         window.reset();
     }
     install.write(QStringLiteral("config.ini"), "[SELVANE]\r\nEdtAlert=from config\r\n");
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_EQ(w.PnlStep3->EdtAlert->text(), QStringLiteral("from config"));
     EXPECT_TRUE(ui.said.messages.isEmpty());
 }
@@ -223,9 +223,9 @@ TEST_F(OptionsStepTest, StartUpReadsConfigBeforeDefault) {
 class AdvancedOptionsTest : public WizardFixture {
 protected:
     // Opens the dialog; the script works on it and returns its result.
-    void openDialog(const std::function<int(TFormAdvancedStep3&)>& script) {
+    void openDialog(const std::function<int(AdvancedOptionsDialog&)>& script) {
         ui.dialogScripts.append([script](QDialog& dialog) {
-            auto* advanced = qobject_cast<TFormAdvancedStep3*>(&dialog);
+            auto* advanced = qobject_cast<AdvancedOptionsDialog*>(&dialog);
             EXPECT_NE(advanced, nullptr);
             return advanced ? script(*advanced) : int(QDialog::Rejected);
         });
@@ -235,8 +235,8 @@ protected:
 };
 
 TEST_F(AdvancedOptionsTest, RefererAndOnloadRulesEnableTheirControls) {
-    TFormMain& w = open();
-    openDialog([](TFormAdvancedStep3& d) {
+    MainWindow& w = open();
+    openDialog([](AdvancedOptionsDialog& d) {
         d.show();
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Advanced Options"));
         EXPECT_FALSE(d.EdtRefer->isEnabled());
@@ -291,9 +291,9 @@ TEST_F(AdvancedOptionsTest, RefererAndOnloadRulesEnableTheirControls) {
 }
 
 TEST_F(AdvancedOptionsTest, CancelChangesNothingAndTheNextOpeningShowsTheFields) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     const LockSettings before = w.options().lock();
-    openDialog([](TFormAdvancedStep3& d) {
+    openDialog([](AdvancedOptionsDialog& d) {
         for (QCheckBox* box : d.findChildren<QCheckBox*>()) {
             if (box->isEnabled()) box->click();
         }
@@ -303,7 +303,7 @@ TEST_F(AdvancedOptionsTest, CancelChangesNothingAndTheNextOpeningShowsTheFields)
     EXPECT_EQ(w.options().lock(), before);
     EXPECT_FALSE(w.project().isModified());
 
-    openDialog([](TFormAdvancedStep3& d) {
+    openDialog([](AdvancedOptionsDialog& d) {
         EXPECT_TRUE(d.ChkCopyHead->isChecked());
         EXPECT_FALSE(d.ChkStandaloneLogin->isChecked());
         EXPECT_EQ(d.EdtRefer->text(), QStringLiteral("www.yourdomain.com"));
@@ -318,8 +318,8 @@ TEST_F(AdvancedOptionsTest, HiddenRestrictionsPassThroughTheDialog) {
     install.write(QStringLiteral("config.ini"),
                   "[SELVANE]\r\nPrint=1\r\nOffline=1\r\nRightClick=0\r\nTextSelection=0\r\nLink=0\r\n"
                   "Onload=1\r\nRefresh=1\r\n");
-    TFormMain& w = open();
-    openDialog([](TFormAdvancedStep3& d) {
+    MainWindow& w = open();
+    openDialog([](AdvancedOptionsDialog& d) {
         EXPECT_TRUE(d.ChkOnload->isChecked());
         EXPECT_TRUE(d.ChkRefresh->isEnabled());
         clickOn(d.ChkYahoo);
@@ -342,8 +342,8 @@ TEST_F(AdvancedOptionsTest, HiddenRestrictionsPassThroughTheDialog) {
 }
 
 TEST_F(AdvancedOptionsTest, LinksOpenTheShippedHelpPages) {
-    TFormMain& w = open();
-    openDialog([](TFormAdvancedStep3& d) {
+    MainWindow& w = open();
+    openDialog([](AdvancedOptionsDialog& d) {
         d.show();
         clickOn(d.LblXp2Help);
         clickOn(d.LblStandaloneLoginHelp);

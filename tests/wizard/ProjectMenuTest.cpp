@@ -9,7 +9,7 @@
 #include "store/RecentProjects.h"
 #include "wizard/OptionsStep.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormAboutBox.h"
+#include "wizard/AboutDialog.h"
 #include "wizard/WelcomeStep.h"
 
 #include <QAction>
@@ -29,14 +29,14 @@ using ProjectMenuTest = WizardFixture;
 
 const QString kSaveQuestion = QStringLiteral("Do you want to save the current project?");
 
-QStringList reopenItems(const TFormMain& w) {
+QStringList reopenItems(const MainWindow& w) {
     QStringList items;
     for (const QAction* action : w.mnuReopen->actions()) items.append(action->data().toString());
     return items;
 }
 
 TEST_F(ProjectMenuTest, SaveAsWritesTheProjectAndNamesTheWindow) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     typeInto(w.PnlStep2->EditPassword, QStringLiteral("letmein"));
     w.fileList().add(QStringLiteral("/site/index.html"));
@@ -69,7 +69,7 @@ TEST_F(ProjectMenuTest, SaveAsWritesTheProjectAndNamesTheWindow) {
 }
 
 TEST_F(ProjectMenuTest, CancelledSaveAsChangesNothing) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep3->ChkFaster->click();
     w.MISaveProjectAs->trigger();  // no name queued: the dialog is cancelled
     EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]*"));
@@ -78,7 +78,7 @@ TEST_F(ProjectMenuTest, CancelledSaveAsChangesNothing) {
 }
 
 TEST_F(ProjectMenuTest, AFailedSaveKeepsTheProjectModifiedAndUnnamed) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep3->ChkFaster->click();
     ui.saveFileNames = {work.filePath(QStringLiteral("no/such/folder/site.prj"))};
     w.MISaveProjectAs->trigger();
@@ -94,7 +94,7 @@ TEST_F(ProjectMenuTest, OpenLoadsTheProjectAndTheViewsFollow) {
         QStringLiteral("saved.prj"),
         "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=fromproject\r\nProtectionType=1\r\n"
         "Redirect=1\r\n\r\n[FILELIST]\r\nFILE0=/site/a.html\r\nFILE1=/site/b.html\r\n\r\n");
-    TFormMain& w = open();
+    MainWindow& w = open();
     ui.openFileNames = {path};
     w.MILoadProject->trigger();
     EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
@@ -121,7 +121,7 @@ TEST_F(ProjectMenuTest, ReopenLoadsAKnownFileAndRefusesAMissingOne) {
         recent.setValue(QStringLiteral("Recent1"), gone);
         recent.setValue(QStringLiteral("Recent2"), first);
     }
-    TFormMain& w = open();
+    MainWindow& w = open();
     ASSERT_EQ(reopenItems(w), QStringList({second, gone, first}));
     EXPECT_TRUE(w.mnuReopen->isEnabled());
 
@@ -141,7 +141,7 @@ TEST_F(ProjectMenuTest, ReopenLoadsAKnownFileAndRefusesAMissingOne) {
 
 TEST_F(ProjectMenuTest, NewProjectAsksForAModifiedProjectAndLoadsTheDefaults) {
     install.write(QStringLiteral("default.ini"), "[SELVANE]\r\nEdtAlert=default alert\r\n");
-    TFormMain& w = open();
+    MainWindow& w = open();
     const QString path = work.filePath(QStringLiteral("named.prj"));
     ui.saveFileNames = {path};
     w.MISaveProjectAs->trigger();
@@ -171,7 +171,7 @@ TEST_F(ProjectMenuTest, NewProjectAsksForAModifiedProjectAndLoadsTheDefaults) {
 }
 
 TEST_F(ProjectMenuTest, NewProjectSavesANamedProjectOnYes) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     const QString path = work.filePath(QStringLiteral("named.prj"));
     ui.saveFileNames = {path};
     w.MISaveProjectAs->trigger();
@@ -184,7 +184,7 @@ TEST_F(ProjectMenuTest, NewProjectSavesANamedProjectOnYes) {
 }
 
 TEST_F(ProjectMenuTest, ClosingAsksOnlyForAModifiedProject) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(ui.said.messages.isEmpty());
     // The template lists and the recent projects are kept at closing, in the
@@ -194,7 +194,7 @@ TEST_F(ProjectMenuTest, ClosingAsksOnlyForAModifiedProject) {
 }
 
 TEST_F(ProjectMenuTest, ClosingAModifiedProjectFollowsTheAnswer) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep3->ChkFaster->click();
 
     ui.said.replies = {Reply::Cancel};
@@ -222,7 +222,7 @@ TEST_F(ProjectMenuTest, ClosingAModifiedProjectFollowsTheAnswer) {
 }
 
 TEST_F(ProjectMenuTest, NewProjectStaysWhenTheSaveDialogIsCancelled) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.fileList().add(QStringLiteral("/site/index.html"));
     w.project().markModified();
     ui.said.replies = {Reply::Yes};
@@ -232,7 +232,7 @@ TEST_F(ProjectMenuTest, NewProjectStaysWhenTheSaveDialogIsCancelled) {
 }
 
 TEST_F(ProjectMenuTest, TheTitleMarksUnsavedChanges) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_FALSE(w.isWindowModified());
     EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [Untitled]"));
 
@@ -252,7 +252,7 @@ TEST_F(ProjectMenuTest, TheTitleMarksUnsavedChanges) {
 }
 
 TEST_F(ProjectMenuTest, ClosingStaysOpenWhenTheProjectCannotBeWritten) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep3->ChkFaster->click();
     ui.said.replies = {Reply::Yes};
     ui.saveFileNames = {work.filePath(QStringLiteral("no/such/folder/site.prj"))};
@@ -265,7 +265,7 @@ TEST_F(ProjectMenuTest, ClosingStaysOpenWhenTheProjectCannotBeWritten) {
 }
 
 TEST_F(ProjectMenuTest, ClosingWritesTheFirstFiveRecentProjects) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     QStringList paths;
     for (int i = 0; i < 6; ++i) {
         paths.prepend(work.write(QStringLiteral("p%1.prj").arg(i), "[SELVANE]\r\n\r\n"));
@@ -276,12 +276,12 @@ TEST_F(ProjectMenuTest, ClosingWritesTheFirstFiveRecentProjects) {
     ASSERT_TRUE(w.close());
     window.reset();
 
-    TFormMain& again = open();
+    MainWindow& again = open();
     EXPECT_EQ(reopenItems(again), paths.mid(0, 5));
 }
 
 TEST_F(ProjectMenuTest, OptionsMenuSavesAndLoadsTheDefaults) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.MILoadDefault->trigger();  // no default.ini: nothing happens
     EXPECT_TRUE(ui.said.messages.isEmpty());
     EXPECT_FALSE(w.project().isModified());
@@ -307,7 +307,7 @@ TEST_F(ProjectMenuTest, OptionsMenuSavesAndLoadsTheDefaults) {
 
 TEST_F(ProjectMenuTest, SavingDefaultsThatCannotBeWrittenSaysSo) {
     QDir().mkpath(userConfigFile("default.ini"));  // a folder in the file's place
-    TFormMain& w = open();
+    MainWindow& w = open();
     ui.said.messages.clear();  // the start-up could not read it either
     w.MISaveDefault->trigger();
     ASSERT_EQ(ui.said.messages.size(), 1);
@@ -316,7 +316,7 @@ TEST_F(ProjectMenuTest, SavingDefaultsThatCannotBeWrittenSaysSo) {
 }
 
 TEST_F(ProjectMenuTest, HelpLinksOpenTheShippedPagesAndAboutShowsTheVersion) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     auto localFile = [&](const char* name) {
         return w.installFolder().filePath(QStringLiteral("help/") + QString::fromLatin1(name));
     };
@@ -339,7 +339,7 @@ TEST_F(ProjectMenuTest, HelpLinksOpenTheShippedPagesAndAboutShowsTheVersion) {
                                    localFile("protection-types.html")}));
 
     ui.dialogScripts.append([](QDialog& dialog) {
-        auto* about = qobject_cast<TFormAboutBox*>(&dialog);
+        auto* about = qobject_cast<AboutDialog*>(&dialog);
         EXPECT_NE(about, nullptr);
         if (about) {
             EXPECT_EQ(about->ProductName->text(), QStringLiteral("Selvane"));

@@ -11,8 +11,8 @@
 #include "wizard/MorePasswordsPanel.h"
 #include "wizard/OptionsStep.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormAddFolder.h"
-#include "wizard/TFormUserPassword.h"
+#include "wizard/AddFolderDialog.h"
+#include "wizard/UserPasswordDialog.h"
 #include "wizard/UserListPanel.h"
 
 #include <QAction>
@@ -57,7 +57,7 @@ TEST_F(SettingsLocationTest, DefaultsAndTemplatesAreTheUsersWithTheInstallations
     }
 
     // No settings of the user yet: the installation's copies are the start.
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_EQ(w.options().lock().EdtAlert, QByteArray("shipped alert"));
     ASSERT_EQ(w.templates().single().count(), 1);
     EXPECT_EQ(w.templates().single().entries()[0].name, QStringLiteral("Shipped"));
@@ -79,7 +79,7 @@ TEST_F(SettingsLocationTest, DefaultsAndTemplatesAreTheUsersWithTheInstallations
     EXPECT_TRUE(QFile::exists(userConfigFile("template.ini")));
 
     // The next start reads them back from there.
-    TFormMain& again = open();
+    MainWindow& again = open();
     EXPECT_EQ(again.options().lock().EdtAlert, QByteArray("my own alert"));
     ASSERT_EQ(again.templates().single().count(), 2);
     EXPECT_EQ(again.templates().single().entries()[1].name, QStringLiteral("Mine"));
@@ -99,7 +99,7 @@ TEST_F(SettingsLocationTest, EveryFailedSaveIsSaid) {
     environment.installFolder = InstallFolder(install.path());
     environment.ui = &ui;
     environment.userConfig = UserConfig(blocker + QStringLiteral("/config"));
-    window = std::make_unique<TFormMain>(environment);
+    window = std::make_unique<MainWindow>(environment);
 
     window->MISaveDefault->trigger();
     ASSERT_EQ(ui.said.messages.size(), 1);
@@ -115,8 +115,8 @@ TEST_F(SettingsLocationTest, EveryFailedSaveIsSaid) {
 
 class KeyboardTest : public WizardFixture {
 protected:
-    TFormMain& openActive() {
-        TFormMain& w = open();
+    MainWindow& openActive() {
+        MainWindow& w = open();
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         return w;
@@ -147,7 +147,7 @@ protected:
 };
 
 TEST_F(KeyboardTest, TabFollowsTheLayoutOfStepOne) {
-    TFormMain& w = openActive();
+    MainWindow& w = openActive();
     w.ShowStep(1);
     FilesStep& s = *w.PnlStep1;
     const QList<QWidget*> visited = tabWalk(s.TbnAddFile, 40);
@@ -157,7 +157,7 @@ TEST_F(KeyboardTest, TabFollowsTheLayoutOfStepOne) {
 }
 
 TEST_F(KeyboardTest, TabFollowsTheLayoutOfStepTwoInBothModes) {
-    TFormMain& w = openActive();
+    MainWindow& w = openActive();
     w.ShowStep(2);
     PasswordStep& s = *w.PnlStep2;
     auto* users = w.findChild<UserListPanel*>();
@@ -182,8 +182,8 @@ TEST_F(KeyboardTest, TabFollowsTheLayoutOfStepTwoInBothModes) {
 }
 
 TEST_F(KeyboardTest, DialogsOpenWithTheFocusInTheirFirstField) {
-    TFormMain& w = open();
-    TFormAddFolder& addFolder = *w.AddFolder;
+    MainWindow& w = open();
+    AddFolderDialog& addFolder = *w.AddFolder;
     addFolder.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&addFolder));
     EXPECT_TRUE(addFolder.focusWidget() == addFolder.CmbFolder ||
@@ -199,7 +199,7 @@ TEST_F(KeyboardTest, DialogsOpenWithTheFocusInTheirFirstField) {
     EXPECT_FALSE(addFolder.isVisible());
 
     // "Edit User" starts in the user field, wherever the focus was left.
-    TFormUserPassword& user = *w.findChild<UserListPanel*>()->FormUserPassword;
+    UserPasswordDialog& user = *w.findChild<UserListPanel*>()->FormUserPassword;
     user.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&user));
     user.EdtEmail->setFocus();
@@ -210,7 +210,7 @@ TEST_F(KeyboardTest, DialogsOpenWithTheFocusInTheirFirstField) {
 }
 
 TEST_F(KeyboardTest, DeleteRemovesTheSelectedRowsOfBothLists) {
-    TFormMain& w = openActive();
+    MainWindow& w = openActive();
     w.ShowStep(1);
     w.fileList().addAll({QStringLiteral("/site/a.html"), QStringLiteral("/site/b.html")});
     w.project().setModified(false);
@@ -240,7 +240,7 @@ TEST_F(KeyboardTest, DeleteRemovesTheSelectedRowsOfBothLists) {
 }
 
 TEST_F(KeyboardTest, TheProjectMenuAnswersTheDesktopsKeys) {
-    TFormMain& w = openActive();
+    MainWindow& w = openActive();
     EXPECT_EQ(w.MINewProject->shortcut(), QKeySequence(QKeySequence::New));
     EXPECT_EQ(w.MILoadProject->shortcut(), QKeySequence(QKeySequence::Open));
     EXPECT_EQ(w.MISaveProject->shortcut(), QKeySequence(QKeySequence::Save));

@@ -29,7 +29,7 @@ namespace {
 using ShellTest = WizardFixture;
 
 // Which picture labels are bold and which markers lime.
-QStringList markedNames(const TFormMain& window) {
+QStringList markedNames(const MainWindow& window) {
     QStringList marked;
     for (const QLabel* label : window.Picture->findChildren<QLabel*>()) {
         if (label->objectName().startsWith(u"LblPic") && label->font().bold()) {
@@ -47,7 +47,7 @@ QStringList markedNames(const TFormMain& window) {
     return marked;
 }
 
-int visibleStepPanels(const TFormMain& window) {
+int visibleStepPanels(const MainWindow& window) {
     int visible = 0;
     for (int i = 0; i < window.Steps->count(); ++i) {
         if (window.Steps->widget(i)->isVisible()) ++visible;
@@ -56,7 +56,7 @@ int visibleStepPanels(const TFormMain& window) {
 }
 
 TEST_F(ShellTest, StartsOnWelcomeInMultiUserModeUntitledAndUnmodified) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     EXPECT_EQ(w.currentStep(), 0);
     EXPECT_TRUE(w.PnlStep0->isVisible());
     EXPECT_EQ(visibleStepPanels(w), 1);
@@ -77,7 +77,7 @@ TEST_F(ShellTest, StartsOnWelcomeInMultiUserModeUntitledAndUnmodified) {
     // The padlock's orange, left of its keyhole.
     EXPECT_EQ(picture.pixelColor(46, 104).red() > 200 && picture.pixelColor(46, 104).blue() < 120, true)
         << picture.pixelColor(46, 104).name().toStdString();
-    EXPECT_EQ(w.passwordMode(), TFormMain::kMultiUserMode);
+    EXPECT_EQ(w.passwordMode(), MainWindow::kMultiUserMode);
     EXPECT_TRUE(w.PnlStep2->RdoUserPassword->isChecked());
     EXPECT_TRUE(w.PnlStep2->PnlUserPassword->isVisibleTo(w.PnlStep2));
     EXPECT_FALSE(w.PnlStep2->PnlSinglePassword->isVisibleTo(w.PnlStep2));
@@ -97,7 +97,7 @@ TEST_F(ShellTest, StartsOnWelcomeInMultiUserModeUntitledAndUnmodified) {
 }
 
 TEST_F(ShellTest, MainMenuHoldsItsItemsInOrder) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     auto texts = [](const QMenu* menu) {
         QStringList items;
         for (const QAction* action : menu->actions()) {
@@ -126,7 +126,7 @@ TEST_F(ShellTest, MainMenuHoldsItsItemsInOrder) {
 }
 
 TEST_F(ShellTest, LockPathWalksAllSixStepsForwardAndBack) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     for (int step = 1; step <= 5; ++step) {
         w.BtnNext->click();
         ASSERT_EQ(w.currentStep(), step);
@@ -151,7 +151,7 @@ TEST_F(ShellTest, LockPathWalksAllSixStepsForwardAndBack) {
 }
 
 TEST_F(ShellTest, UnlockPathSkipsFromFilesToTheLastStepAndBack) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.BtnNext->click();
     clickOn(w.PnlStep1->RdoRestore);
     ASSERT_FALSE(w.lockMode());
@@ -190,7 +190,7 @@ TEST_F(ShellTest, UnlockPathSkipsFromFilesToTheLastStepAndBack) {
 }
 
 TEST_F(ShellTest, PictureLabelsJumpWithoutChecks) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     typeInto(w.PnlStep2->EditPassword, QStringLiteral("   "));
     ASSERT_EQ(w.options().lock().SinglePassword, QByteArray("   "));
@@ -213,7 +213,7 @@ TEST_F(ShellTest, PictureLabelsJumpWithoutChecks) {
 }
 
 TEST_F(ShellTest, NextOnPasswordStepRefusesABlankSinglePassword) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     for (const QString& typed : {QString(), QStringLiteral(" "), QStringLiteral("    ")}) {
         ui.said.messages.clear();
         w.PnlStep2->RdoSinglePassword->click();
@@ -241,7 +241,7 @@ TEST_F(ShellTest, NextOnPasswordStepRefusesABlankSinglePassword) {
 
 TEST_F(ShellTest, NextOnStyleStepRefusesAMissingTemplate) {
     QFile::remove(multiTemplate);
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(4);
     w.BtnNext->click();
     EXPECT_EQ(w.currentStep(), 4);
@@ -258,7 +258,7 @@ TEST_F(ShellTest, NextOnStyleStepRefusesAMissingTemplate) {
 TEST_F(ShellTest, NextOnStyleStepRefusesAnEmptyTemplateList) {
     QFile::remove(singleTemplate);
     QFile::remove(multiTemplate);
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(4);
     w.BtnNext->click();
     EXPECT_EQ(w.currentStep(), 4);
@@ -270,7 +270,7 @@ TEST_F(ShellTest, UntickingBackupAsksAndOnlyNoLeavesItUnticked) {
         Reply reply;
         bool ticked;
     } cases[] = {{Reply::Cancel, true}, {Reply::Yes, true}, {Reply::No, false}};
-    TFormMain& w = open();
+    MainWindow& w = open();
     QCheckBox* box = w.PnlStep1->ChkBackupFile;
     for (const auto& c : cases) {
         box->setChecked(true);
@@ -297,24 +297,24 @@ TEST_F(ShellTest, UntickingBackupAsksAndOnlyNoLeavesItUnticked) {
 }
 
 TEST_F(ShellTest, PasswordModeSwitchesPanelsAndMarksTheProject) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.ShowStep(2);
     clickOn(w.PnlStep2->RdoSinglePassword);
-    EXPECT_EQ(w.passwordMode(), TFormMain::kSinglePasswordMode);
+    EXPECT_EQ(w.passwordMode(), MainWindow::kSinglePasswordMode);
     EXPECT_TRUE(w.PnlStep2->PnlSinglePassword->isVisible());
     EXPECT_FALSE(w.PnlStep2->PnlUserPassword->isVisible());
     EXPECT_TRUE(w.project().isModified());
 
     w.project().setModified(false);
     clickOn(w.PnlStep2->RdoUserPassword);
-    EXPECT_EQ(w.passwordMode(), TFormMain::kMultiUserMode);
+    EXPECT_EQ(w.passwordMode(), MainWindow::kMultiUserMode);
     EXPECT_FALSE(w.PnlStep2->PnlSinglePassword->isVisible());
     EXPECT_TRUE(w.PnlStep2->PnlUserPassword->isVisible());
     EXPECT_TRUE(w.project().isModified());
 }
 
 TEST_F(ShellTest, PasswordIsTypedHiddenAndDrawnAtRandom) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     w.ShowStep(2);
     w.project().setModified(false);
@@ -344,7 +344,7 @@ TEST_F(ShellTest, PasswordIsTypedHiddenAndDrawnAtRandom) {
 }
 
 TEST_F(ShellTest, EnterMovesOnOrPressesTheFocusedButton) {
-    TFormMain& w = open();
+    MainWindow& w = open();
     w.PnlStep2->RdoSinglePassword->click();
     w.ShowStep(2);
     w.PnlStep2->EditPassword->setFocus();
@@ -374,7 +374,7 @@ TEST_F(ShellTest, TheSampleSiteIsCopiedAndItsPagesListed) {
     install.write(QStringLiteral("sample-site/members/list.htm"), "<html><body>List</body></html>");
     install.write(QStringLiteral("sample-site/site.css"), "body {}");
     QDir().mkpath(work.filePath(QStringLiteral("try")));
-    TFormMain& w = open();
+    MainWindow& w = open();
     ClickLabel* link = find<ClickLabel>("LblSampleSite");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), QStringLiteral("Try it on a sample site"));

@@ -6,7 +6,7 @@
 #include "store/ProjectState.h"
 #include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormUserPassword.h"
+#include "wizard/UserPasswordDialog.h"
 #include "wizard/UserListPanel.h"
 
 #include <QAction>
@@ -24,7 +24,7 @@ namespace {
 class UserListPanelTest : public WizardFixture {
 protected:
     UserListPanel& openMultiUser() {
-        TFormMain& w = open();
+        MainWindow& w = open();
         w.ShowStep(2);
         w.PnlStep2->RdoUserPassword->click();
         panel = w.findChild<UserListPanel*>();
@@ -38,7 +38,7 @@ protected:
     void answerUserDialog(const QString& user, const QString& password, bool ok = true,
                           const QString& email = {}, const QString& notes = {}) {
         ui.dialogScripts.append([=, this](QDialog& dialog) {
-            auto& form = dynamic_cast<TFormUserPassword&>(dialog);
+            auto& form = dynamic_cast<UserPasswordDialog&>(dialog);
             typeInto(form.EdtUser, user);
             typeInto(form.EdtPassword, password);
             typeInto(form.EdtEmail, email);
@@ -141,7 +141,7 @@ TEST_F(UserListPanelTest, CancelAddsNothingAndIsNoChange) {
 
 TEST_F(UserListPanelTest, OkStaysDisabledWhileUserOrPasswordIsBlank) {
     UserListPanel& p = openMultiUser();
-    TFormUserPassword& form = *p.FormUserPassword;
+    UserPasswordDialog& form = *p.FormUserPassword;
     struct Case {
         const char* user;
         const char* password;

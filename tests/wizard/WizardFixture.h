@@ -5,7 +5,7 @@
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
 #include "support/TempDir.h"
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -44,8 +44,8 @@ protected:
     }
 
     // The window on its last step, ready to lock these pages with one password.
-    TFormMain& openWithPages(const QStringList& paths) {
-        TFormMain& w = open();
+    MainWindow& openWithPages(const QStringList& paths) {
+        MainWindow& w = open();
         w.options().adjust([](OptionSettings& o) {
             o.lock.SingleMode = true;
             o.lock.SinglePassword = "members";
@@ -57,7 +57,7 @@ protected:
     }
 
     // The window of the installation at installPath (empty: the test's own).
-    TFormMain& open(const QString& installPath = {}) {
+    MainWindow& open(const QString& installPath = {}) {
         WizardEnvironment environment;
         environment.installFolder = InstallFolder(installPath.isEmpty() ? install.path() : installPath);
         environment.ui = &ui;
@@ -66,7 +66,7 @@ protected:
         environment.recentSettings = [recentFile] {
             return std::make_unique<QSettings>(recentFile, QSettings::IniFormat);
         };
-        window = std::make_unique<TFormMain>(environment);
+        window = std::make_unique<MainWindow>(environment);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -104,7 +104,7 @@ protected:
     // Presses a button that starts a job, and waits until the job has ended and
     // the window shows its rows.
     void runJob(QAbstractButton* button) {
-        QSignalSpy ended(window.get(), &TFormMain::jobFinished);
+        QSignalSpy ended(window.get(), &MainWindow::jobFinished);
         button->click();
         ASSERT_TRUE(window->jobRunning() || !ended.isEmpty()) << "no job started";
         if (ended.isEmpty()) {
@@ -124,7 +124,7 @@ protected:
     QString singleTemplate;
     QString multiTemplate;
     ScriptedWizardInteraction ui;
-    std::unique_ptr<TFormMain> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace selvane::testing

@@ -10,12 +10,12 @@
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
 #include "wizard/StyleStep.h"
-#include "wizard/TFormAddFolder.h"
-#include "wizard/TFormFileProperties.h"
-#include "wizard/TFormProgressBar.h"
-#include "wizard/TFormQueryLock.h"
-#include "wizard/TFormQueryRestore.h"
-#include "wizard/TFormTemplateFile.h"
+#include "wizard/AddFolderDialog.h"
+#include "wizard/FilePropertiesDialog.h"
+#include "wizard/ProgressDialog.h"
+#include "wizard/LockQuestionDialog.h"
+#include "wizard/RestoreErrorDialog.h"
+#include "wizard/TemplateFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,8 +54,8 @@ protected:
         site = work.filePath(QStringLiteral("site"));
     }
 
-    TFormMain& openSingle(const QByteArray& password) {
-        TFormMain& w = open();
+    MainWindow& openSingle(const QByteArray& password) {
+        MainWindow& w = open();
         w.options().adjust([&](OptionSettings& o) {
             o.lock.SingleMode = true;
             o.lock.SinglePassword = password;
@@ -66,7 +66,7 @@ protected:
     // Adds a folder through the add-folder dialog as typed by the user.
     void addFolder(const QString& folder) {
         ui.dialogScripts.append([folder](QDialog& dialog) {
-            auto& form = dynamic_cast<TFormAddFolder&>(dialog);
+            auto& form = dynamic_cast<AddFolderDialog&>(dialog);
             form.CmbFolder->setEditText(folder);
             form.BtnOK->click();
             return form.result();
@@ -121,13 +121,13 @@ TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
     }
     // The job's window is gone and the button works again.
     EXPECT_TRUE(window->PnlStep5->BtnCreate->isEnabled());
-    EXPECT_EQ(window->findChild<TFormProgressBar*>(), nullptr);
+    EXPECT_EQ(window->findChild<ProgressDialog*>(), nullptr);
 
     // The properties of a locked page.
     selectLocked(QStringLiteral("b.htm"));
     QString locked, backup;
     ui.dialogScripts.append([&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormFileProperties&>(dialog);
+        auto& form = dynamic_cast<FilePropertiesDialog&>(dialog);
         locked = form.LblLocked->text();
         backup = form.LblBackup->text();
         return int(QDialog::Accepted);
@@ -157,7 +157,7 @@ TEST_F(WizardStepsTest, UnlockPathStopsAtCancelRestoreAndCanStopAsking) {
     // a.html is restored, b.htm has no backup: "Cancel Restore" ends the walk.
     QString shownError;
     ui.dialogScripts.append([&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormQueryRestore&>(dialog);
+        auto& form = dynamic_cast<RestoreErrorDialog&>(dialog);
         shownError = form.LblErrMsg->text();
         EXPECT_EQ(form.ChkDoNotPopup->text(), QStringLiteral("Do not display this message again."));
         form.ChkDoNotPopup->setChecked(true);
@@ -178,7 +178,7 @@ TEST_F(WizardStepsTest, UnlockPathStopsAtCancelRestoreAndCanStopAsking) {
     // with the box ticked the second failure is passed over silently.
     bool keptTicked = false;
     ui.dialogScripts.append([&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormQueryRestore&>(dialog);
+        auto& form = dynamic_cast<RestoreErrorDialog&>(dialog);
         keptTicked = form.ChkDoNotPopup->isChecked();
         form.BtnOk->click();
         return form.result();
@@ -207,10 +207,10 @@ TEST_F(WizardStepsTest, LockedBeforeRestoresAndRelocksAllOrCancelsTheJob) {
     bool progressShown = false;
     bool buttonDisabled = false;
     ui.dialogScripts.append([&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormQueryLock&>(dialog);
+        auto& form = dynamic_cast<LockQuestionDialog&>(dialog);
         askedFor = form.LblLockedFile->text();
         prefilled = form.RdoRestoreAndRelock->isChecked() && form.ChkAllFiles->isChecked();
-        auto* progress = window->findChild<TFormProgressBar*>();
+        auto* progress = window->findChild<ProgressDialog*>();
         progressShown = progress && progress->isVisible() && !progress->isModal();
         buttonDisabled = !window->PnlStep5->BtnCreate->isEnabled();
         const qsizetype messages = ui.said.messages.size();
@@ -232,7 +232,7 @@ TEST_F(WizardStepsTest, LockedBeforeRestoresAndRelocksAllOrCancelsTheJob) {
 
     // Cancel ends the job at the first page, which stays as it was.
     ui.dialogScripts.append([](QDialog& dialog) {
-        dynamic_cast<TFormQueryLock&>(dialog).BtnCancel->click();
+        dynamic_cast<LockQuestionDialog&>(dialog).BtnCancel->click();
         return dialog.result();
     });
     const QByteArray before = readAll(work.filePath(QStringLiteral("site/a.html")));
@@ -327,7 +327,7 @@ TEST_F(WizardStepsTest, FileListDropsCaseDuplicatesAndScansTrailingSeparatorsAli
     // A folder that does not exist keeps the dialog open.
     const QString missing = work.filePath(QStringLiteral("nowhere"));
     ui.dialogScripts.append([&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormAddFolder&>(dialog);
+        auto& form = dynamic_cast<AddFolderDialog&>(dialog);
         form.setResult(QDialog::Rejected);  // as exec() starts
         form.CmbFolder->setEditText(missing);
         form.BtnOK->click();
@@ -376,7 +376,7 @@ TEST_F(WizardStepsTest, TemplateListsRefuseBadChangesAndLastToTheNextStart) {
     // OK is offered only with both texts; a missing file is refused.
     auto fill = [this](const QString& name, const QString& file) {
         ui.dialogScripts.append([name, file](QDialog& dialog) {
-            auto& form = dynamic_cast<TFormTemplateFile&>(dialog);
+            auto& form = dynamic_cast<TemplateFileDialog&>(dialog);
             EXPECT_FALSE(form.BtnOk->isEnabled());
             form.EditName->setText(name);
             EXPECT_FALSE(form.BtnOk->isEnabled());
@@ -456,7 +456,7 @@ TEST_F(WizardStepsTest, PopupMenusFollowTheSelectionAndThePath) {
     // A double-click on the file list shows the file's properties.
     QString shownName;
     ui.dialogScripts.append([&](QDialog& dialog) {
-        shownName = dynamic_cast<TFormFileProperties&>(dialog).LblName->text();
+        shownName = dynamic_cast<FilePropertiesDialog&>(dialog).LblName->text();
         return int(QDialog::Accepted);
     });
     QTreeView& files = *window->PnlStep1->LvwFileList;

@@ -12,8 +12,8 @@
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
-#include "wizard/TFormAutoCreate.h"
-#include "wizard/TFormMain.h"
+#include "wizard/AutoCreateDialog.h"
+#include "wizard/MainWindow.h"
 #include "wizard/UserListPanel.h"
 
 #include <QApplication>
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     environment.recentSettings = [recentFile] {
         return std::make_unique<QSettings>(recentFile, QSettings::IniFormat);
     };
-    auto window = std::make_unique<TFormMain>(environment);
+    auto window = std::make_unique<MainWindow>(environment);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return fail(QStringLiteral("no window"));
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("the user list of step 2 is not there"));
     }
     ui.dialogScripts.append([&](QDialog& dialog) {
-        auto& form = dynamic_cast<TFormAutoCreate&>(dialog);
+        auto& form = dynamic_cast<AutoCreateDialog&>(dialog);
         form.RdoUserList->click();
         form.EditUserTemplate->setText(userTemplate);
         form.EdtCount->setValue(count);
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     }
     {
         // The job runs on its own thread; the window shows its rows when it ends.
-        QSignalSpy ended(window.get(), &TFormMain::jobFinished);
+        QSignalSpy ended(window.get(), &MainWindow::jobFinished);
         window->PnlStep5->BtnCreate->click();
         if (!ended.wait(120000)) return fail(QStringLiteral("the lock job did not end"));
     }
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         made.append(QJsonArray{QString::fromLatin1(user.User), QString::fromLatin1(user.Password)});
     }
     result.insert(QStringLiteral("users"), made);
-    result.insert(QStringLiteral("multiUser"), window->passwordMode() == TFormMain::kMultiUserMode);
+    result.insert(QStringLiteral("multiUser"), window->passwordMode() == MainWindow::kMultiUserMode);
     result.insert(QStringLiteral("messages"), jsonOf(ui.messageTexts()));
     result.insert(QStringLiteral("dialogs"), jsonOf(ui.dialogsShown));
     QStringList rows;

@@ -1,4 +1,4 @@
-#include "wizard/TFormFileProperties.h"
+#include "wizard/FilePropertiesDialog.h"
 
 #include "engine/Backup.h"
 #include "engine/EncryptHtml.h"
@@ -51,7 +51,7 @@ QString dateText(const QDateTime& when) {
 
 }  // namespace
 
-TFormFileProperties::TFormFileProperties(QWidget* parent) : QDialog(parent) {
+FilePropertiesDialog::FilePropertiesDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormFileProperties"));
     setWindowTitle(QStringLiteral("Properties"));
     LblName = valueLabel("LblName", this);
@@ -81,7 +81,7 @@ TFormFileProperties::TFormFileProperties(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(400);
 }
 
-void TFormFileProperties::showFile(const QString& path) {
+void FilePropertiesDialog::showFile(const QString& path) {
     const QFileInfo info(path);
     setWindowTitle(info.fileName() + QStringLiteral(" Properties"));
     LblName->setText(info.fileName());

@@ -14,12 +14,12 @@ namespace selvane {
 // The progress of one job, shown without blocking: "Locking 12 of 300:
 // members.html", the time since the job began, and Cancel, which asks the job
 // to stop after the page it is working on. Closing the window is Cancel too.
-class TFormProgressBar : public QDialog {
+class ProgressDialog : public QDialog {
     Q_OBJECT
 
 public:
     // verb names the work, "Locking" or "Un-locking"; total is the page count.
-    TFormProgressBar(const QString& verb, int total, QWidget* parent = nullptr);
+    ProgressDialog(const QString& verb, int total, QWidget* parent = nullptr);
 
     QLabel* LblCreating;
     QProgressBar* ProgressBarCreate;

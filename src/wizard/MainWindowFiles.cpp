@@ -1,5 +1,5 @@
 // Step 1: the file list, its toolbar and pop-up menu.
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include "lists/FileList.h"
 #include "lists/FileListFile.h"
@@ -7,7 +7,7 @@
 #include "store/ProjectState.h"
 #include "wizard/FileShell.h"
 #include "wizard/FilesStep.h"
-#include "wizard/TFormAddFolder.h"
+#include "wizard/AddFolderDialog.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QDialog>
@@ -32,33 +32,33 @@ const QString kListFilter = QStringLiteral("List files (*.lst)");
 
 }  // namespace
 
-void TFormMain::connectFileList() {
+void MainWindow::connectFileList() {
     FilesStep* step = PnlStep1;
     step->LvwFileList->setModel(m_files);
     step->LvwFileList->setColumnWidth(FileList::FileNameColumn, 140);
     step->LvwFileList->setColumnWidth(FileList::PathColumn, 270);
 
-    const std::pair<QToolButton*, void (TFormMain::*)()> tools[] = {
-        {step->TbnAddFile, &TFormMain::TbnAddFileClick},
-        {step->TbnAddFolder, &TFormMain::TbnAddFolderClick},
-        {step->TbnDelFile, &TFormMain::TbnDelFileClick},
-        {step->TbnDelAll, &TFormMain::TbnDelAllClick},
-        {step->TbnSaveFileList, &TFormMain::TbnSaveFileListClick},
-        {step->TbnLoadFileList, &TFormMain::TbnLoadFileListClick},
+    const std::pair<QToolButton*, void (MainWindow::*)()> tools[] = {
+        {step->TbnAddFile, &MainWindow::TbnAddFileClick},
+        {step->TbnAddFolder, &MainWindow::TbnAddFolderClick},
+        {step->TbnDelFile, &MainWindow::TbnDelFileClick},
+        {step->TbnDelAll, &MainWindow::TbnDelAllClick},
+        {step->TbnSaveFileList, &MainWindow::TbnSaveFileListClick},
+        {step->TbnLoadFileList, &MainWindow::TbnLoadFileListClick},
     };
     for (const auto& [button, handler] : tools) {
         connect(button, &QToolButton::clicked, this, handler);
     }
-    const std::pair<QAction*, void (TFormMain::*)()> items[] = {
-        {step->MIFileOpen, &TFormMain::MIFileOpenClick},
-        {step->MIFileEdit, &TFormMain::MIFileEditClick},
-        {step->MIFileProperties, &TFormMain::MIFilePropertiesClick},
-        {step->MIFileAddFile, &TFormMain::TbnAddFileClick},
-        {step->MIFileAddFolder, &TFormMain::TbnAddFolderClick},
-        {step->MIFileRemoveFile, &TFormMain::TbnDelFileClick},
-        {step->MIFileRemoveAll, &TFormMain::TbnDelAllClick},
-        {step->MIFileSaveFileList, &TFormMain::TbnSaveFileListClick},
-        {step->MIFileLoadFileList, &TFormMain::TbnLoadFileListClick},
+    const std::pair<QAction*, void (MainWindow::*)()> items[] = {
+        {step->MIFileOpen, &MainWindow::MIFileOpenClick},
+        {step->MIFileEdit, &MainWindow::MIFileEditClick},
+        {step->MIFileProperties, &MainWindow::MIFilePropertiesClick},
+        {step->MIFileAddFile, &MainWindow::TbnAddFileClick},
+        {step->MIFileAddFolder, &MainWindow::TbnAddFolderClick},
+        {step->MIFileRemoveFile, &MainWindow::TbnDelFileClick},
+        {step->MIFileRemoveAll, &MainWindow::TbnDelAllClick},
+        {step->MIFileSaveFileList, &MainWindow::TbnSaveFileListClick},
+        {step->MIFileLoadFileList, &MainWindow::TbnLoadFileListClick},
     };
     for (const auto& [item, handler] : items) {
         connect(item, &QAction::triggered, this, handler);
@@ -66,24 +66,24 @@ void TFormMain::connectFileList() {
     connect(step->LvwFileList, &QAbstractItemView::doubleClicked, this,
             [this] { MIFilePropertiesClick(); });
     connect(step->LvwFileList, &QWidget::customContextMenuRequested, this,
-            &TFormMain::LvwFileListContextPopup);
+            &MainWindow::LvwFileListContextPopup);
     // Delete in the list does what "Remove file" does.
-    new QShortcut(QKeySequence::Delete, step->LvwFileList, this, &TFormMain::TbnDelFileClick,
+    new QShortcut(QKeySequence::Delete, step->LvwFileList, this, &MainWindow::TbnDelFileClick,
                   Qt::WidgetShortcut);
 }
 
-void TFormMain::RefreshFileList() {
+void MainWindow::RefreshFileList() {
     m_files->refresh();
 }
 
-QString TFormMain::selectedFilePath() const {
+QString MainWindow::selectedFilePath() const {
     const QModelIndexList rows = PnlStep1->LvwFileList->selectionModel()->selectedRows();
     if (rows.isEmpty()) return {};
     const int row = std::min_element(rows.begin(), rows.end())->row();
     return m_files->paths().value(row);
 }
 
-void TFormMain::TbnAddFileClick() {
+void MainWindow::TbnAddFileClick() {
     if (jobRunning()) return;
     const QStringList chosen = m_ui.openFiles(this, QStringLiteral("Add file"), kWebFilesFilter);
     if (chosen.isEmpty()) return;
@@ -92,7 +92,7 @@ void TFormMain::TbnAddFileClick() {
     m_project->markModified();
 }
 
-void TFormMain::TbnAddFolderClick() {
+void MainWindow::TbnAddFolderClick() {
     if (jobRunning()) return;
     if (m_ui.execDialog(*AddFolder) != QDialog::Accepted) return;
     QStringList refused;
@@ -103,7 +103,7 @@ void TFormMain::TbnAddFolderClick() {
     m_project->markModified();
 }
 
-void TFormMain::TbnDelFileClick() {
+void MainWindow::TbnDelFileClick() {
     if (jobRunning()) return;
     const QModelIndexList rows = PnlStep1->LvwFileList->selectionModel()->selectedRows();
     if (rows.isEmpty()) return;
@@ -113,13 +113,13 @@ void TFormMain::TbnDelFileClick() {
     m_project->markModified();
 }
 
-void TFormMain::TbnDelAllClick() {
+void MainWindow::TbnDelAllClick() {
     if (jobRunning()) return;
     m_files->clear();
     m_project->markModified();
 }
 
-void TFormMain::TbnSaveFileListClick() {
+void MainWindow::TbnSaveFileListClick() {
     const QString path = m_ui.saveFileName(this, QStringLiteral("Save file list"), kListFilter,
                                            QStringLiteral("lst"));
     if (path.isEmpty()) return;
@@ -129,7 +129,7 @@ void TFormMain::TbnSaveFileListClick() {
     }
 }
 
-void TFormMain::TbnLoadFileListClick() {
+void MainWindow::TbnLoadFileListClick() {
     if (jobRunning()) return;
     const QString path = m_ui.openFileName(this, QStringLiteral("Load file list"), kListFilter);
     if (path.isEmpty()) return;
@@ -140,7 +140,7 @@ void TFormMain::TbnLoadFileListClick() {
     }
 }
 
-void TFormMain::LvwFileListContextPopup(const QPoint& position) {
+void MainWindow::LvwFileListContextPopup(const QPoint& position) {
     FilesStep* step = PnlStep1;
     const bool selected = step->LvwFileList->selectionModel()->hasSelection();
     for (QAction* item : {step->MIFileOpen, step->MIFileEdit, step->MIFileProperties,
@@ -150,17 +150,17 @@ void TFormMain::LvwFileListContextPopup(const QPoint& position) {
     step->PopMenuFile->popup(step->LvwFileList->viewport()->mapToGlobal(position));
 }
 
-void TFormMain::MIFileOpenClick() {
+void MainWindow::MIFileOpenClick() {
     const QString path = selectedFilePath();
     if (!path.isEmpty()) FileShell(m_ui, this).OpenFile(path);
 }
 
-void TFormMain::MIFileEditClick() {
+void MainWindow::MIFileEditClick() {
     const QString path = selectedFilePath();
     if (!path.isEmpty()) FileShell(m_ui, this).EditWithEditor(path);
 }
 
-void TFormMain::MIFilePropertiesClick() {
+void MainWindow::MIFilePropertiesClick() {
     const QString path = selectedFilePath();
     if (!path.isEmpty()) FileShell(m_ui, this).ShowFileProperties(path);
 }

@@ -1,4 +1,4 @@
-#include "wizard/TFormAboutBox.h"
+#include "wizard/AboutDialog.h"
 
 #include "base/Version.h"
 
@@ -14,7 +14,7 @@
 
 namespace selvane {
 
-TFormAboutBox::TFormAboutBox(const InstallFolder& installFolder, QWidget* parent)
+AboutDialog::AboutDialog(const InstallFolder& installFolder, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TFormAboutBox"));
     setWindowTitle(QStringLiteral("About"));

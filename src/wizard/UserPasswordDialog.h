@@ -17,11 +17,11 @@ class WizardInteraction;
 
 // "Add User" / "Edit User": the five texts of one user. The caller fills the
 // dialog, shows it and reads typedUser() on OK; the user list trims and checks.
-class TFormUserPassword : public QDialog {
+class UserPasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormUserPassword(WizardInteraction& ui, QWidget* parent = nullptr);
+    explicit UserPasswordDialog(WizardInteraction& ui, QWidget* parent = nullptr);
 
     // Fills the five texts; OK follows the user and password rule.
     void setUser(const TUserList& user);

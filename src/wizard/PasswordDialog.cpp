@@ -1,4 +1,4 @@
-#include "wizard/TFormPassword.h"
+#include "wizard/PasswordDialog.h"
 
 #include "store/IniFile.h"
 #include "wizard/StepCommon.h"
@@ -13,7 +13,7 @@
 
 namespace selvane {
 
-TFormPassword::TFormPassword(QWidget* parent) : QDialog(parent) {
+PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormPassword"));
     setWindowTitle(QStringLiteral("Add password"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -58,25 +58,25 @@ TFormPassword::TFormPassword(QWidget* parent) : QDialog(parent) {
 
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EditPassword, &QLineEdit::textChanged, this, &TFormPassword::EditPasswordChange);
+    connect(EditPassword, &QLineEdit::textChanged, this, &PasswordDialog::EditPasswordChange);
     reset();
 }
 
-void TFormPassword::reset() {
+void PasswordDialog::reset() {
     EditPassword->clear();
     EditDescription->clear();
     BtnOk->setEnabled(false);
 }
 
-QByteArray TFormPassword::password() const {
+QByteArray PasswordDialog::password() const {
     return typedText(EditPassword->text());
 }
 
-QByteArray TFormPassword::description() const {
+QByteArray PasswordDialog::description() const {
     return typedText(EditDescription->text());
 }
 
-void TFormPassword::EditPasswordChange() {
+void PasswordDialog::EditPasswordChange() {
     if (!trimBlanks(password()).isEmpty()) BtnOk->setEnabled(true);
 }
 

@@ -13,11 +13,11 @@ namespace selvane {
 
 // "This file has been locked before:": restore and re-lock, or skip, for this
 // page or for every locked page of the job. Created once and reused.
-class TFormQueryLock : public QDialog {
+class LockQuestionDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormQueryLock(QWidget* parent = nullptr);
+    explicit LockQuestionDialog(QWidget* parent = nullptr);
 
     // Fills the dialog for a page: the restore choice selected, "Apply for all
     // locked files" ticked.

@@ -22,11 +22,11 @@ class UserList;
 // "Find user": a small window beside the main window that searches the rows
 // of the user list and selects the row found. It stays open (and keeps its
 // texts) until Cancel.
-class TFormFindUser : public QDialog {
+class FindUserDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TFormFindUser(UserList& users, QTableView& view, UserInteraction& ui,
+    FindUserDialog(UserList& users, QTableView& view, UserInteraction& ui,
                   QWidget* parent = nullptr);
 
     // Shows the window without blocking; the next search starts at this row

@@ -36,11 +36,11 @@ private:
 // "Create Random User/Password Series": how many users, and how their names
 // and passwords are made. loadFrom() fills the controls from the settings and
 // storeInto() writes them back; the caller does that on OK only.
-class TFormAutoCreate : public QDialog {
+class AutoCreateDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormAutoCreate(QWidget* parent = nullptr);
+    explicit AutoCreateDialog(QWidget* parent = nullptr);
 
     void loadFrom(const AutoCreateSettings& settings);
     // The count, lengths and choices; the template trimmed.

@@ -11,11 +11,11 @@ namespace selvane {
 
 // "Add password": one further password of single-password mode and its
 // description. OK comes on with the first non-blank password and stays on.
-class TFormPassword : public QDialog {
+class PasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormPassword(QWidget* parent = nullptr);
+    explicit PasswordDialog(QWidget* parent = nullptr);
 
     // Empties both texts and disables OK, ready for the next entry.
     void reset();

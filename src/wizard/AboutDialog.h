@@ -12,11 +12,11 @@ namespace selvane {
 class ClickLabel;
 
 // The About box: product, version, notices and where to find help.
-class TFormAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TFormAboutBox(const InstallFolder& installFolder, QWidget* parent = nullptr);
+    AboutDialog(const InstallFolder& installFolder, QWidget* parent = nullptr);
 
     QLabel* ProductName;
     QLabel* Version;

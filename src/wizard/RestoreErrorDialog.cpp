@@ -1,4 +1,4 @@
-#include "wizard/TFormQueryRestore.h"
+#include "wizard/RestoreErrorDialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 namespace selvane {
 
-TFormQueryRestore::TFormQueryRestore(QWidget* parent) : QDialog(parent) {
+RestoreErrorDialog::RestoreErrorDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormQueryRestore"));
     setWindowTitle(QStringLiteral("Selvane"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -46,11 +46,11 @@ TFormQueryRestore::TFormQueryRestore(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-void TFormQueryRestore::prepare(const QString& errorText) {
+void RestoreErrorDialog::prepare(const QString& errorText) {
     LblErrMsg->setText(errorText);
 }
 
-RestoreErrorReply TFormQueryRestore::reply(int dialogResult) const {
+RestoreErrorReply RestoreErrorDialog::reply(int dialogResult) const {
     // The close box counts as "Cancel Restore".
     return RestoreErrorReply{dialogResult != QDialog::Accepted, ChkDoNotPopup->isChecked()};
 }

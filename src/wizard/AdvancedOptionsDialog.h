@@ -20,11 +20,11 @@ struct LockSettings;
 // page. It edits copies: loadFrom() fills the controls, storeInto() writes them
 // back, and the caller does that on OK only. Options without a control here
 // pass through untouched.
-class TFormAdvancedStep3 : public QDialog {
+class AdvancedOptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormAdvancedStep3(QWidget* parent = nullptr);
+    explicit AdvancedOptionsDialog(QWidget* parent = nullptr);
 
     void loadFrom(const LockSettings& settings);
     void storeInto(LockSettings& settings) const;

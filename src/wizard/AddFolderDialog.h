@@ -14,11 +14,11 @@ class WizardInteraction;
 
 // Which folder's pages to add, with or without its sub-folders. Created once;
 // the folders used stay in the drop-down list until the program ends.
-class TFormAddFolder : public QDialog {
+class AddFolderDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TFormAddFolder(WizardInteraction& ui, QWidget* parent = nullptr);
+    AddFolderDialog(WizardInteraction& ui, QWidget* parent = nullptr);
 
     QString folder() const;
     bool includeSubFolders() const;

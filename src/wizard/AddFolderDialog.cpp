@@ -1,4 +1,4 @@
-#include "wizard/TFormAddFolder.h"
+#include "wizard/AddFolderDialog.h"
 
 #include "lists/ScanFolder.h"
 #include "wizard/StepCommon.h"
@@ -15,7 +15,7 @@
 
 namespace selvane {
 
-TFormAddFolder::TFormAddFolder(WizardInteraction& ui, QWidget* parent)
+AddFolderDialog::AddFolderDialog(WizardInteraction& ui, QWidget* parent)
     : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("TFormAddFolder"));
     setWindowTitle(QStringLiteral("Add folder"));
@@ -49,9 +49,9 @@ TFormAddFolder::TFormAddFolder(WizardInteraction& ui, QWidget* parent)
     BtnBrowse->setToolTip(QStringLiteral("Browse for folder"));
     BtnBrowse->setAutoDefault(false);
 
-    connect(BtnOK, &QPushButton::clicked, this, &TFormAddFolder::BtnOKClick);
+    connect(BtnOK, &QPushButton::clicked, this, &AddFolderDialog::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BtnBrowse, &QPushButton::clicked, this, &TFormAddFolder::BtnBrowseClick);
+    connect(BtnBrowse, &QPushButton::clicked, this, &AddFolderDialog::BtnBrowseClick);
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(CmbFolder, 1);
@@ -72,15 +72,15 @@ TFormAddFolder::TFormAddFolder(WizardInteraction& ui, QWidget* parent)
     focusOnShow(this, CmbFolder);
 }
 
-QString TFormAddFolder::folder() const {
+QString AddFolderDialog::folder() const {
     return CmbFolder->currentText();
 }
 
-bool TFormAddFolder::includeSubFolders() const {
+bool AddFolderDialog::includeSubFolders() const {
     return ChkIncludeSubFolder->isChecked();
 }
 
-void TFormAddFolder::BtnOKClick() {
+void AddFolderDialog::BtnOKClick() {
     const QString text = CmbFolder->currentText();
     if (!checkScanFolder(text, m_ui)) return;
     // The same folder in another letter case is not listed twice.
@@ -89,7 +89,7 @@ void TFormAddFolder::BtnOKClick() {
     accept();
 }
 
-void TFormAddFolder::BtnBrowseClick() {
+void AddFolderDialog::BtnBrowseClick() {
     const QString picked = m_ui.existingFolder(this, QStringLiteral("Add folder"));
     if (!picked.isEmpty()) CmbFolder->setEditText(QDir::toNativeSeparators(picked));
 }

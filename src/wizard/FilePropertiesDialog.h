@@ -9,11 +9,11 @@ namespace selvane {
 
 // A file's name, folder, size, dates and permissions, and whether the page is
 // locked and has a backup copy.
-class TFormFileProperties : public QDialog {
+class FilePropertiesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormFileProperties(QWidget* parent = nullptr);
+    explicit FilePropertiesDialog(QWidget* parent = nullptr);
 
     void showFile(const QString& path);
 

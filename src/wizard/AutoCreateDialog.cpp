@@ -1,4 +1,4 @@
-#include "wizard/TFormAutoCreate.h"
+#include "wizard/AutoCreateDialog.h"
 
 #include "lists/AutoCreate.h"
 #include "lists/RandomString.h"
@@ -66,7 +66,7 @@ const QStringList& charsItems() {
 
 }  // namespace
 
-TFormAutoCreate::TFormAutoCreate(QWidget* parent) : QDialog(parent) {
+AutoCreateDialog::AutoCreateDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormAutoCreate"));
     setWindowTitle(QStringLiteral("Create Random User/Password Series"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -148,15 +148,15 @@ TFormAutoCreate::TFormAutoCreate(QWidget* parent) : QDialog(parent) {
 
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(RdoUserList, &QRadioButton::clicked, this, &TFormAutoCreate::RdoUserListClick);
-    connect(RdoRandomUser, &QRadioButton::clicked, this, &TFormAutoCreate::RdoRandomUserClick);
-    connect(RdoUserChars, &RadioGroup::clicked, this, &TFormAutoCreate::RdoUserCharsClick);
-    connect(RdoPasswordChars, &RadioGroup::clicked, this, &TFormAutoCreate::RdoPasswordCharsClick);
+    connect(RdoUserList, &QRadioButton::clicked, this, &AutoCreateDialog::RdoUserListClick);
+    connect(RdoRandomUser, &QRadioButton::clicked, this, &AutoCreateDialog::RdoRandomUserClick);
+    connect(RdoUserChars, &RadioGroup::clicked, this, &AutoCreateDialog::RdoUserCharsClick);
+    connect(RdoPasswordChars, &RadioGroup::clicked, this, &AutoCreateDialog::RdoPasswordCharsClick);
 
     loadFrom(AutoCreateSettings{});
 }
 
-void TFormAutoCreate::loadFrom(const AutoCreateSettings& settings) {
+void AutoCreateDialog::loadFrom(const AutoCreateSettings& settings) {
     // The number controls limit the values to their ranges themselves.
     EdtCount->setValue(settings.RandomUserCount);
     EdtUserLength->setValue(settings.RandomUserLength);
@@ -176,7 +176,7 @@ void TFormAutoCreate::loadFrom(const AutoCreateSettings& settings) {
     RdoPasswordCharsClick();
 }
 
-void TFormAutoCreate::storeInto(AutoCreateSettings& settings) const {
+void AutoCreateDialog::storeInto(AutoCreateSettings& settings) const {
     settings.RandomUserCount = EdtCount->value();
     settings.RandomUserLength = EdtUserLength->value();
     settings.RandomPasswordLength = EdtPasswordLength->value();
@@ -188,7 +188,7 @@ void TFormAutoCreate::storeInto(AutoCreateSettings& settings) const {
     settings.RandomUser = !RdoUserList->isChecked();
 }
 
-void TFormAutoCreate::RdoUserListClick() {
+void AutoCreateDialog::RdoUserListClick() {
     EditUserTemplate->setEnabled(true);
     EdtUserLength->setEnabled(false);
     LblUserLength->setEnabled(false);
@@ -196,7 +196,7 @@ void TFormAutoCreate::RdoUserListClick() {
     RdoUserCase->setEnabled(false);
 }
 
-void TFormAutoCreate::RdoRandomUserClick() {
+void AutoCreateDialog::RdoRandomUserClick() {
     EditUserTemplate->setEnabled(false);
     EdtUserLength->setEnabled(true);
     LblUserLength->setEnabled(true);
@@ -204,13 +204,13 @@ void TFormAutoCreate::RdoRandomUserClick() {
     RdoUserCharsClick();
 }
 
-void TFormAutoCreate::RdoUserCharsClick() {
+void AutoCreateDialog::RdoUserCharsClick() {
     // The case choice follows the chars choice only while random names are on.
     RdoUserCase->setEnabled(RdoUserChars->isEnabled() &&
                             RdoUserChars->itemIndex() != RandomCharsNumeral);
 }
 
-void TFormAutoCreate::RdoPasswordCharsClick() {
+void AutoCreateDialog::RdoPasswordCharsClick() {
     RdoPasswordCase->setEnabled(RdoPasswordChars->itemIndex() != RandomCharsNumeral);
 }
 

@@ -12,11 +12,11 @@ class WizardInteraction;
 
 // A login template's name and file, for Add and Edit. The caller sets the
 // caption each time. OK is offered only while both texts are filled in.
-class TFormTemplateFile : public QDialog {
+class TemplateFileDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TFormTemplateFile(WizardInteraction& ui, QWidget* parent = nullptr);
+    TemplateFileDialog(WizardInteraction& ui, QWidget* parent = nullptr);
 
     // Fills the edits; Add starts with both empty.
     void prepare(const QString& caption, const QString& name, const QString& file);

@@ -37,13 +37,13 @@ class ProjectState;
 class RecentProjects;
 class StepPicture;
 class StyleStep;
-class TFormAboutBox;
-class TFormAddFolder;
-class TFormAdvancedStep3;
-class TFormProgressBar;
-class TFormQueryLock;
-class TFormQueryRestore;
-class TFormTemplateFile;
+class AboutDialog;
+class AddFolderDialog;
+class AdvancedOptionsDialog;
+class ProgressDialog;
+class LockQuestionDialog;
+class RestoreErrorDialog;
+class TemplateFileDialog;
 class TemplateLists;
 class UserList;
 class WelcomeStep;
@@ -65,15 +65,15 @@ struct WizardEnvironment {
 // The wizard's main window: the step picture, six steps shown one at a time,
 // Back, Next, Help and Exit, and the main menu. It owns the project's state
 // for the whole run; the steps and dialogs are views over it.
-class TFormMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     static constexpr int kSinglePasswordMode = 2000;
     static constexpr int kMultiUserMode = 2001;
 
-    explicit TFormMain(WizardEnvironment environment, QWidget* parent = nullptr);
-    ~TFormMain() override;
+    explicit MainWindow(WizardEnvironment environment, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     int currentStep() const { return m_currentStep; }
     bool lockMode() const { return m_lockMode; }
@@ -117,12 +117,12 @@ public:
     QAction* MIContactUs;
     QAction* MIAbout;
 
-    TFormAddFolder* AddFolder;
-    TFormAboutBox* AboutBox;
-    TFormAdvancedStep3* AdvancedStep3;
-    TFormQueryLock* QueryLock;
-    TFormQueryRestore* QueryRestore;
-    TFormTemplateFile* TemplateFile;
+    AddFolderDialog* AddFolder;
+    AboutDialog* AboutBox;
+    AdvancedOptionsDialog* AdvancedStep3;
+    LockQuestionDialog* QueryLock;
+    RestoreErrorDialog* QueryRestore;
+    TemplateFileDialog* TemplateFile;
 
     // The files the last job protected or restored, as LvwFileShow lists them.
     const LockedFileRows& lockedRows() const { return m_lockedRows; }
@@ -131,7 +131,7 @@ public:
     bool jobRunning() const;
     JobRunner& jobRunner() { return *m_jobs; }
     // The progress window of the running job, if any.
-    TFormProgressBar* progressWindow() const;
+    ProgressDialog* progressWindow() const;
 
     // Where the Lock button puts the locked pages; saved with the project.
     const LockTarget& lockTarget() const { return m_lockTarget; }
@@ -265,7 +265,7 @@ private:
     LockedFileRows m_lockedRows;
     std::unique_ptr<UserInteraction> m_jobUi;
     JobRunner* m_jobs = nullptr;
-    QPointer<TFormProgressBar> m_progress;
+    QPointer<ProgressDialog> m_progress;
     bool m_closeAfterJob = false;
     // While a job runs its errors and warnings are gathered here, and shown
     // together once it has ended.

@@ -1,6 +1,6 @@
 // Step 5: the lock and un-lock jobs run from the window, the list of the files
 // they handled, and what the user can do with those files.
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include "jobs/JobGuard.h"
 #include "jobs/LockJob.h"
@@ -18,9 +18,9 @@
 #include "wizard/JobProblemsDialog.h"
 #include "wizard/JobRunner.h"
 #include "wizard/StepPicture.h"
-#include "wizard/TFormProgressBar.h"
-#include "wizard/TFormQueryLock.h"
-#include "wizard/TFormQueryRestore.h"
+#include "wizard/ProgressDialog.h"
+#include "wizard/LockQuestionDialog.h"
+#include "wizard/RestoreErrorDialog.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
@@ -46,7 +46,7 @@ namespace selvane {
 // The job runs on another thread; the runner brings each call here.
 class WindowJobInteraction : public UserInteraction {
 public:
-    WindowJobInteraction(TFormMain& window, WizardInteraction& ui) : m_window(window), m_ui(ui) {}
+    WindowJobInteraction(MainWindow& window, WizardInteraction& ui) : m_window(window), m_ui(ui) {}
 
     Reply message(MessageIcon icon, const QString& title, const QString& text,
                   MessageButtons buttons) override {
@@ -59,42 +59,42 @@ public:
     }
 
     LockedBeforeReply askLockedBefore(const QString& pagePath) override {
-        TFormQueryLock& dialog = *m_window.QueryLock;
+        LockQuestionDialog& dialog = *m_window.QueryLock;
         dialog.prepare(pagePath);
         return dialog.reply(m_ui.execDialog(dialog));
     }
 
     RestoreErrorReply reportRestoreError(const QString& errorText) override {
-        TFormQueryRestore& dialog = *m_window.QueryRestore;
+        RestoreErrorDialog& dialog = *m_window.QueryRestore;
         dialog.prepare(errorText);
         return dialog.reply(m_ui.execDialog(dialog));
     }
 
 private:
-    TFormMain& m_window;
+    MainWindow& m_window;
     WizardInteraction& m_ui;
 };
 
-void TFormMain::startJobs() {
+void MainWindow::startJobs() {
     m_jobUi = std::make_unique<WindowJobInteraction>(*this, m_ui);
     m_jobs = new JobRunner(*m_jobUi, this);
 }
 
-TFormProgressBar* TFormMain::progressWindow() const {
+ProgressDialog* MainWindow::progressWindow() const {
     return m_progress.data();
 }
 
-bool TFormMain::jobRunning() const {
+bool MainWindow::jobRunning() const {
     return m_jobs->isRunning();
 }
 
-void TFormMain::runJob(const QString& verb, int total, JobRunner::Job job,
+void MainWindow::runJob(const QString& verb, int total, JobRunner::Job job,
                        std::function<void()> afterJob) {
     setJobRunning(true);
-    auto* progress = new TFormProgressBar(verb, total, this);
+    auto* progress = new ProgressDialog(verb, total, this);
     m_progress = progress;
-    connect(progress, &TFormProgressBar::cancelRequested, m_jobs, &JobRunner::requestStop);
-    connect(m_jobs, &JobRunner::progress, progress, &TFormProgressBar::showPage);
+    connect(progress, &ProgressDialog::cancelRequested, m_jobs, &JobRunner::requestStop);
+    connect(m_jobs, &JobRunner::progress, progress, &ProgressDialog::showPage);
     // The count message of the job follows without the progress window.
     connect(m_jobs, &JobRunner::progressEnded, progress, &QWidget::hide);
     progress->show();
@@ -119,32 +119,32 @@ void TFormMain::runJob(const QString& verb, int total, JobRunner::Job job,
     });
 }
 
-void TFormMain::connectLockedView() {
+void MainWindow::connectLockedView() {
     FinishStep* step = PnlStep5;
-    connect(step->BtnCreate, &QPushButton::clicked, this, &TFormMain::BtnCreateClick);
-    connect(step->TbnShow, &QToolButton::clicked, this, &TFormMain::MILockedOpenClick);
-    connect(step->TbnEdit, &QToolButton::clicked, this, &TFormMain::MILockedEditClick);
-    connect(step->TbnRestore, &QToolButton::clicked, this, &TFormMain::MILockedRestoreClick);
+    connect(step->BtnCreate, &QPushButton::clicked, this, &MainWindow::BtnCreateClick);
+    connect(step->TbnShow, &QToolButton::clicked, this, &MainWindow::MILockedOpenClick);
+    connect(step->TbnEdit, &QToolButton::clicked, this, &MainWindow::MILockedEditClick);
+    connect(step->TbnRestore, &QToolButton::clicked, this, &MainWindow::MILockedRestoreClick);
     connect(step->TbnRestoreAll, &QToolButton::clicked, this,
-            &TFormMain::MILockedRestoreallfilesClick);
-    connect(step->MILockedOpen, &QAction::triggered, this, &TFormMain::MILockedOpenClick);
-    connect(step->MILockedEdit, &QAction::triggered, this, &TFormMain::MILockedEditClick);
+            &MainWindow::MILockedRestoreallfilesClick);
+    connect(step->MILockedOpen, &QAction::triggered, this, &MainWindow::MILockedOpenClick);
+    connect(step->MILockedEdit, &QAction::triggered, this, &MainWindow::MILockedEditClick);
     connect(step->MILockedProperties, &QAction::triggered, this,
-            &TFormMain::MILockedPropertiesClick);
-    connect(step->MILockedRestore, &QAction::triggered, this, &TFormMain::MILockedRestoreClick);
+            &MainWindow::MILockedPropertiesClick);
+    connect(step->MILockedRestore, &QAction::triggered, this, &MainWindow::MILockedRestoreClick);
     connect(step->MILockedRestoreallfiles, &QAction::triggered, this,
-            &TFormMain::MILockedRestoreallfilesClick);
+            &MainWindow::MILockedRestoreallfilesClick);
     connect(step->LvwFileShow, &QTreeWidget::itemDoubleClicked, this,
             [this] { MILockedOpenClick(); });
     connect(step->LvwFileShow, &QWidget::customContextMenuRequested, this,
-            &TFormMain::LvwFileShowContextPopup);
-    connect(step->RdoLockInPlace, &QRadioButton::clicked, this, &TFormMain::RdoLockTargetClick);
-    connect(step->RdoLockIntoFolder, &QRadioButton::clicked, this, &TFormMain::RdoLockTargetClick);
+            &MainWindow::LvwFileShowContextPopup);
+    connect(step->RdoLockInPlace, &QRadioButton::clicked, this, &MainWindow::RdoLockTargetClick);
+    connect(step->RdoLockIntoFolder, &QRadioButton::clicked, this, &MainWindow::RdoLockTargetClick);
     connect(step->EdtOutputFolder, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_lockTarget.folder = text.trimmed();
         m_project->markModified();
     });
-    connect(step->BtnOutputFolder, &QToolButton::clicked, this, &TFormMain::BtnOutputFolderClick);
+    connect(step->BtnOutputFolder, &QToolButton::clicked, this, &MainWindow::BtnOutputFolderClick);
     connect(step->MemoPublicFiles, &QPlainTextEdit::textChanged, this, [this] {
         const QStringList patterns = PnlStep5->publicFiles();
         if (patterns == m_lockTarget.publicFiles) return;
@@ -153,7 +153,7 @@ void TFormMain::connectLockedView() {
     });
 }
 
-void TFormMain::setLockTarget(const LockTarget& target) {
+void MainWindow::setLockTarget(const LockTarget& target) {
     m_lockTarget = target;
     FinishStep* step = PnlStep5;
     step->RdoLockIntoFolder->setChecked(target.intoFolder);
@@ -163,7 +163,7 @@ void TFormMain::setLockTarget(const LockTarget& target) {
     updateUnlockActions();
 }
 
-void TFormMain::RdoLockTargetClick() {
+void MainWindow::RdoLockTargetClick() {
     const bool intoFolder = PnlStep5->RdoLockIntoFolder->isChecked();
     if (intoFolder == m_lockTarget.intoFolder) return;
     m_lockTarget.intoFolder = intoFolder;
@@ -171,7 +171,7 @@ void TFormMain::RdoLockTargetClick() {
     m_project->markModified();
 }
 
-void TFormMain::BtnOutputFolderClick() {
+void MainWindow::BtnOutputFolderClick() {
     const QString folder = m_ui.existingFolder(this, QStringLiteral("Lock into folder"));
     if (folder.isEmpty()) return;
     setLockTarget(LockTarget{true, folder, m_lockTarget.publicFiles});
@@ -180,7 +180,7 @@ void TFormMain::BtnOutputFolderClick() {
 
 // While a job runs the window stays live, so everything that could start a
 // second job or change the list it walks is switched off.
-void TFormMain::setJobRunning(bool running) {
+void MainWindow::setJobRunning(bool running) {
     PnlStep5->BtnCreate->setEnabled(!running);
     updateUnlockActions();
     PnlStep5->LvwFileShow->setEnabled(!running);
@@ -190,7 +190,7 @@ void TFormMain::setJobRunning(bool running) {
     menuBar()->setEnabled(!running);
 }
 
-void TFormMain::updateUnlockActions() {
+void MainWindow::updateUnlockActions() {
     const bool offered = unlockActionsOffered();
     const bool idle = m_jobs == nullptr || !jobRunning();
     for (QToolButton* button : {PnlStep5->TbnRestore, PnlStep5->TbnRestoreAll}) {
@@ -199,7 +199,7 @@ void TFormMain::updateUnlockActions() {
     }
 }
 
-void TFormMain::refreshLockedView() {
+void MainWindow::refreshLockedView() {
     QTreeWidget* view = PnlStep5->LvwFileShow;
     view->clear();
     for (const LockedFileRow& row : std::as_const(m_lockedRows)) {
@@ -208,7 +208,7 @@ void TFormMain::refreshLockedView() {
     }
 }
 
-int TFormMain::selectedLockedRow() const {
+int MainWindow::selectedLockedRow() const {
     QTreeWidget* view = PnlStep5->LvwFileShow;
     const QList<QTreeWidgetItem*> selected = view->selectedItems();
     if (selected.isEmpty()) return -1;
@@ -216,7 +216,7 @@ int TFormMain::selectedLockedRow() const {
     return row < static_cast<int>(m_lockedRows.size()) ? row : -1;
 }
 
-void TFormMain::BtnCreateClick() {
+void MainWindow::BtnCreateClick() {
     if (jobRunning() || JobGuard::jobRunning()) return;
     const bool single = m_options->lock().SingleMode;
 
@@ -329,12 +329,12 @@ void TFormMain::BtnCreateClick() {
     }
 }
 
-void TFormMain::finishJob(const LockedFileRows& rows, const QString& failure) {
+void MainWindow::finishJob(const LockedFileRows& rows, const QString& failure) {
     m_lockedRows = rows;
     if (!failure.isEmpty()) m_ui.notify(MessageIcon::Error, failure);
 }
 
-void TFormMain::MILockedOpenClick() {
+void MainWindow::MILockedOpenClick() {
     const int row = selectedLockedRow();
     if (row < 0) return;
     const QString path = m_lockedRows.at(row).fullPath();
@@ -347,7 +347,7 @@ void TFormMain::MILockedOpenClick() {
     FileShell(m_ui, this).OpenFile(path);
 }
 
-void TFormMain::MILockedEditClick() {
+void MainWindow::MILockedEditClick() {
     const int row = selectedLockedRow();
     if (row < 0) return;
     const QString path = m_lockedRows.at(row).fullPath();
@@ -359,13 +359,13 @@ void TFormMain::MILockedEditClick() {
     }
 }
 
-void TFormMain::MILockedPropertiesClick() {
+void MainWindow::MILockedPropertiesClick() {
     const int row = selectedLockedRow();
     if (row < 0) return;
     FileShell(m_ui, this).ShowFileProperties(m_lockedRows.at(row).fullPath());
 }
 
-void TFormMain::MILockedRestoreClick() {
+void MainWindow::MILockedRestoreClick() {
     if (jobRunning() || JobGuard::jobRunning() || !unlockActionsOffered()) return;
     const int row = selectedLockedRow();
     if (row < 0) return;
@@ -373,7 +373,7 @@ void TFormMain::MILockedRestoreClick() {
     refreshLockedView();
 }
 
-void TFormMain::MILockedRestoreallfilesClick() {
+void MainWindow::MILockedRestoreallfilesClick() {
     if (jobRunning() || JobGuard::jobRunning() || !unlockActionsOffered() || m_lockedRows.isEmpty()) return;
     const Reply sure = m_ui.notify(
         MessageIcon::Information,
@@ -389,7 +389,7 @@ void TFormMain::MILockedRestoreallfilesClick() {
         [this, rows] { m_lockedRows = *rows; });
 }
 
-void TFormMain::LvwFileShowContextPopup(const QPoint& position) {
+void MainWindow::LvwFileShowContextPopup(const QPoint& position) {
     FinishStep* step = PnlStep5;
     const bool selected = selectedLockedRow() >= 0;
     for (QAction* item : {step->MILockedOpen, step->MILockedEdit, step->MILockedProperties,

@@ -1,6 +1,6 @@
 // Walking the wizard: which step shows, what Next and Back check, and the two
 // paths (Lock and Un-lock).
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include "store/IniFile.h"
 #include "store/OptionsModel.h"
@@ -8,7 +8,7 @@
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
 #include "wizard/StepPicture.h"
-#include "wizard/TFormAdvancedStep3.h"
+#include "wizard/AdvancedOptionsDialog.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 
 namespace selvane {
 
-void TFormMain::ShowStep(int step) {
+void MainWindow::ShowStep(int step) {
     if (step < 0 || step > 5) return;
     BtnNext->setEnabled(step != 5);
     m_currentStep = step;
@@ -29,7 +29,7 @@ void TFormMain::ShowStep(int step) {
     if (step == 5) PnlStep5->BtnCreate->setFocus();
 }
 
-void TFormMain::BtnNextClick() {
+void MainWindow::BtnNextClick() {
     const int step = m_currentStep;
     const bool single = m_options->lock().SingleMode;
     if (step == 2 && single && trimBlanks(m_options->lock().SinglePassword).isEmpty()) {
@@ -46,13 +46,13 @@ void TFormMain::BtnNextClick() {
     if (target != step) ShowStep(target);
 }
 
-void TFormMain::BtnBackClick() {
+void MainWindow::BtnBackClick() {
     const int step = m_currentStep;
     const int target = step == 5 && !m_lockMode ? 1 : qMax(step - 1, 0);
     if (target != step) ShowStep(target);
 }
 
-void TFormMain::RdoProtectClick() {
+void MainWindow::RdoProtectClick() {
     const bool lockMode = PnlStep1->RdoProtect->isChecked();
     // The rows of the other path's last job would show under the wrong heading.
     if (lockMode != m_lockMode) {
@@ -66,7 +66,7 @@ void TFormMain::RdoProtectClick() {
     updateUnlockActions();
 }
 
-void TFormMain::ChkBackupFileClick() {
+void MainWindow::ChkBackupFileClick() {
     QCheckBox* box = PnlStep1->ChkBackupFile;
     if (!box->isChecked()) {
         const Reply reply = m_ui.notify(
@@ -81,7 +81,7 @@ void TFormMain::ChkBackupFileClick() {
     m_options->adjust([makeBackup](OptionSettings& o) { o.lock.MakeBackup = makeBackup; });
 }
 
-void TFormMain::BtnAdvancedStep3Click() {
+void MainWindow::BtnAdvancedStep3Click() {
     AdvancedStep3->loadFrom(m_options->lock());
     if (m_ui.execDialog(*AdvancedStep3) != QDialog::Accepted) return;
     m_options->edit([this](OptionSettings& o) { AdvancedStep3->storeInto(o.lock); });

@@ -1,4 +1,4 @@
-#include "wizard/TFormFindUser.h"
+#include "wizard/FindUserDialog.h"
 
 #include "base/UserInteraction.h"
 #include "lists/UserList.h"
@@ -20,7 +20,7 @@
 
 namespace selvane {
 
-TFormFindUser::TFormFindUser(UserList& users, QTableView& view, UserInteraction& ui,
+FindUserDialog::FindUserDialog(UserList& users, QTableView& view, UserInteraction& ui,
                              QWidget* parent)
     : QDialog(parent), m_users(users), m_view(view), m_ui(ui) {
     setObjectName(QStringLiteral("TFormFindUser"));
@@ -78,12 +78,12 @@ TFormFindUser::TFormFindUser(UserList& users, QTableView& view, UserInteraction&
     focusOnShow(this, EditTextToFind);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(EditTextToFind, &QLineEdit::textChanged, this, &TFormFindUser::EditTextToFindChange);
-    connect(BtnFindNext, &QPushButton::clicked, this, &TFormFindUser::BtnFindNextClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &TFormFindUser::BtnCancelClick);
+    connect(EditTextToFind, &QLineEdit::textChanged, this, &FindUserDialog::EditTextToFindChange);
+    connect(BtnFindNext, &QPushButton::clicked, this, &FindUserDialog::BtnFindNextClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &FindUserDialog::BtnCancelClick);
 }
 
-void TFormFindUser::openAt(int selectedRow) {
+void FindUserDialog::openAt(int selectedRow) {
     m_finder.open(selectedRow);
     if (!isVisible()) placeBesideWindow();
     show();
@@ -91,7 +91,7 @@ void TFormFindUser::openAt(int selectedRow) {
     activateWindow();
 }
 
-FindQuery TFormFindUser::query() const {
+FindQuery FindUserDialog::query() const {
     FindQuery q;
     q.text = typedText(EditTextToFind->text());
     q.field = static_cast<FindField>(qMax(CmbFieldToFind->currentIndex(), 0));
@@ -100,11 +100,11 @@ FindQuery TFormFindUser::query() const {
     return q;
 }
 
-void TFormFindUser::EditTextToFindChange() {
+void FindUserDialog::EditTextToFindChange() {
     BtnFindNext->setEnabled(UserFinder::canSearch(typedText(EditTextToFind->text())));
 }
 
-void TFormFindUser::BtnFindNextClick() {
+void FindUserDialog::BtnFindNextClick() {
     const int row = m_finder.findNext(m_users.users(), query(), m_ui);
     if (row < 0) return;
     m_view.setFocus();
@@ -126,7 +126,7 @@ QRect availableArea(const QWidget& widget) {
 
 }  // namespace
 
-void TFormFindUser::placeBesideWindow() {
+void FindUserDialog::placeBesideWindow() {
     adjustSize();
     const QSize size = sizeHint();
     const QRect main = m_view.window()->frameGeometry();
@@ -145,7 +145,7 @@ void TFormFindUser::placeBesideWindow() {
     move(place);
 }
 
-void TFormFindUser::keepClearOf(const QRect& area) {
+void FindUserDialog::keepClearOf(const QRect& area) {
     QRect frame = frameGeometry();
     if (!frame.intersects(area)) return;
     const QRect screen = availableArea(*this);
@@ -158,7 +158,7 @@ void TFormFindUser::keepClearOf(const QRect& area) {
     move(frame.topLeft());
 }
 
-void TFormFindUser::BtnCancelClick() {
+void FindUserDialog::BtnCancelClick() {
     hide();
 }
 

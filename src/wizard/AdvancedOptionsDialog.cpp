@@ -1,4 +1,4 @@
-#include "wizard/TFormAdvancedStep3.h"
+#include "wizard/AdvancedOptionsDialog.h"
 
 #include "engine/LockSettings.h"
 #include "store/IniFile.h"
@@ -32,7 +32,7 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, int indent = 0) {
 
 }  // namespace
 
-TFormAdvancedStep3::TFormAdvancedStep3(QWidget* parent) : QDialog(parent) {
+AdvancedOptionsDialog::AdvancedOptionsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormAdvancedStep3"));
     setWindowTitle(QStringLiteral("Advanced Options"));
 
@@ -141,11 +141,11 @@ TFormAdvancedStep3::TFormAdvancedStep3(QWidget* parent) : QDialog(parent) {
     layout->addWidget(separator);
     layout->addWidget(buttons);
 
-    connect(ChkOnload, &QCheckBox::clicked, this, &TFormAdvancedStep3::ChkOnloadClick);
-    connect(ChkRefer, &QCheckBox::clicked, this, &TFormAdvancedStep3::ChkReferClick);
-    connect(ChkXp2Mark, &QCheckBox::clicked, this, &TFormAdvancedStep3::ChkReferClick);
-    connect(RdoBlank, &QRadioButton::clicked, this, &TFormAdvancedStep3::RdoRedirectToClick);
-    connect(RdoRedirectTo, &QRadioButton::clicked, this, &TFormAdvancedStep3::RdoRedirectToClick);
+    connect(ChkOnload, &QCheckBox::clicked, this, &AdvancedOptionsDialog::ChkOnloadClick);
+    connect(ChkRefer, &QCheckBox::clicked, this, &AdvancedOptionsDialog::ChkReferClick);
+    connect(ChkXp2Mark, &QCheckBox::clicked, this, &AdvancedOptionsDialog::ChkReferClick);
+    connect(RdoBlank, &QRadioButton::clicked, this, &AdvancedOptionsDialog::RdoRedirectToClick);
+    connect(RdoRedirectTo, &QRadioButton::clicked, this, &AdvancedOptionsDialog::RdoRedirectToClick);
     connect(LblXp2Help, &ClickLabel::clicked, this,
             [this] { Q_EMIT helpRequested(HelpPage::MarkOfTheWeb); });
     connect(LblStandaloneLoginHelp, &ClickLabel::clicked, this,
@@ -154,7 +154,7 @@ TFormAdvancedStep3::TFormAdvancedStep3(QWidget* parent) : QDialog(parent) {
     loadFrom(LockSettings{});
 }
 
-void TFormAdvancedStep3::loadFrom(const LockSettings& s) {
+void AdvancedOptionsDialog::loadFrom(const LockSettings& s) {
     ChkDisableRememberUser->setChecked(s.DisableRememberUser);
     ChkDisableRememberPass->setChecked(s.DisableRememberPass);
     ChkStandaloneLogin->setChecked(s.StandaloneLogin);
@@ -173,7 +173,7 @@ void TFormAdvancedStep3::loadFrom(const LockSettings& s) {
     ChkReferClick();
 }
 
-void TFormAdvancedStep3::storeInto(LockSettings& s) const {
+void AdvancedOptionsDialog::storeInto(LockSettings& s) const {
     s.DisableRememberUser = ChkDisableRememberUser->isChecked();
     s.DisableRememberPass = ChkDisableRememberPass->isChecked();
     s.StandaloneLogin = ChkStandaloneLogin->isChecked();
@@ -189,12 +189,12 @@ void TFormAdvancedStep3::storeInto(LockSettings& s) const {
     s.Xp2Mark = ChkXp2Mark->isChecked();
 }
 
-void TFormAdvancedStep3::ChkOnloadClick() {
+void AdvancedOptionsDialog::ChkOnloadClick() {
     // The refresh box keeps its tick while it is disabled, and the tick is kept.
     ChkRefresh->setEnabled(ChkOnload->isChecked());
 }
 
-void TFormAdvancedStep3::ChkReferClick() {
+void AdvancedOptionsDialog::ChkReferClick() {
     const bool refer = ChkRefer->isChecked();
     EdtRefer->setEnabled(refer);
     RdoBlank->setEnabled(refer);
@@ -202,7 +202,7 @@ void TFormAdvancedStep3::ChkReferClick() {
     RdoRedirectToClick();
 }
 
-void TFormAdvancedStep3::RdoRedirectToClick() {
+void AdvancedOptionsDialog::RdoRedirectToClick() {
     EdtRedirectTo->setEnabled(ChkRefer->isChecked() && RdoRedirectTo->isChecked());
 }
 

@@ -12,11 +12,11 @@ namespace selvane {
 
 // The error of one page of an un-lock job: OK goes on, "Cancel Restore" ends the
 // job. Created once and reused; the check box keeps the state the user left.
-class TFormQueryRestore : public QDialog {
+class RestoreErrorDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormQueryRestore(QWidget* parent = nullptr);
+    explicit RestoreErrorDialog(QWidget* parent = nullptr);
 
     void prepare(const QString& errorText);
     RestoreErrorReply reply(int dialogResult) const;

@@ -1,4 +1,4 @@
-#include "wizard/TFormProgressBar.h"
+#include "wizard/ProgressDialog.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 
 namespace selvane {
 
-TFormProgressBar::TFormProgressBar(const QString& verb, int total, QWidget* parent)
+ProgressDialog::ProgressDialog(const QString& verb, int total, QWidget* parent)
     : QDialog(parent), m_verb(verb), m_tick(new QTimer(this)) {
     setObjectName(QStringLiteral("TFormProgressBar"));
     setWindowTitle(QStringLiteral("Processing..."));
@@ -30,7 +30,7 @@ TFormProgressBar::TFormProgressBar(const QString& verb, int total, QWidget* pare
     LblElapsed->setObjectName(QStringLiteral("LblElapsed"));
     BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(BtnCancel, &QPushButton::clicked, this, &TFormProgressBar::reject);
+    connect(BtnCancel, &QPushButton::clicked, this, &ProgressDialog::reject);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(LblElapsed, 1);
@@ -49,23 +49,23 @@ TFormProgressBar::TFormProgressBar(const QString& verb, int total, QWidget* pare
 
     m_clock.start();
     showElapsed();
-    connect(m_tick, &QTimer::timeout, this, &TFormProgressBar::showElapsed);
+    connect(m_tick, &QTimer::timeout, this, &ProgressDialog::showElapsed);
     m_tick->start(1000);
 }
 
-QString TFormProgressBar::pageText(const QString& verb, int index, int total,
+QString ProgressDialog::pageText(const QString& verb, int index, int total,
                                    const QString& pagePath) {
     return verb + u' ' + QString::number(index + 1) + QStringLiteral(" of ") +
            QString::number(total) + QStringLiteral(": ") + QFileInfo(pagePath).fileName();
 }
 
-QString TFormProgressBar::elapsedText(qint64 milliseconds) {
+QString ProgressDialog::elapsedText(qint64 milliseconds) {
     const qint64 seconds = milliseconds / 1000;
     return QStringLiteral("Elapsed time: ") + QString::number(seconds / 60) + u':' +
            QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-void TFormProgressBar::showPage(int index, int total, const QString& pagePath) {
+void ProgressDialog::showPage(int index, int total, const QString& pagePath) {
     if (total > 0) ProgressBarCreate->setRange(0, total);
     ProgressBarCreate->setValue(qBound(0, index, ProgressBarCreate->maximum()));
     m_fullText = pageText(m_verb, index, total, pagePath);
@@ -75,11 +75,11 @@ void TFormProgressBar::showPage(int index, int total, const QString& pagePath) {
     LblCreating->setToolTip(pagePath);
 }
 
-void TFormProgressBar::showElapsed() {
+void ProgressDialog::showElapsed() {
     LblElapsed->setText(elapsedText(m_clock.elapsed()));
 }
 
-void TFormProgressBar::reject() {
+void ProgressDialog::reject() {
     // The window stays until the job has ended; the job finishes its page first.
     if (!BtnCancel->isEnabled()) return;
     BtnCancel->setEnabled(false);

@@ -1,4 +1,4 @@
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include "lists/FileList.h"
 #include "lists/ScanFolder.h"
@@ -17,12 +17,12 @@
 #include "wizard/StepCommon.h"
 #include "wizard/StepPicture.h"
 #include "wizard/StyleStep.h"
-#include "wizard/TFormAboutBox.h"
-#include "wizard/TFormAddFolder.h"
-#include "wizard/TFormAdvancedStep3.h"
-#include "wizard/TFormQueryLock.h"
-#include "wizard/TFormQueryRestore.h"
-#include "wizard/TFormTemplateFile.h"
+#include "wizard/AboutDialog.h"
+#include "wizard/AddFolderDialog.h"
+#include "wizard/AdvancedOptionsDialog.h"
+#include "wizard/LockQuestionDialog.h"
+#include "wizard/RestoreErrorDialog.h"
+#include "wizard/TemplateFileDialog.h"
 #include "wizard/UserListPanel.h"
 #include "wizard/WelcomeStep.h"
 #include "wizard/WizardInteraction.h"
@@ -62,7 +62,7 @@ QIcon applicationIcon() {
                             QIcon(QStringLiteral(":/selvane/org.selvane.Selvane.png")));
 }
 
-TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
+MainWindow::MainWindow(WizardEnvironment environment, QWidget* parent)
     : QMainWindow(parent),
       m_env(std::move(environment)),
       m_ui(*m_env.ui),
@@ -87,7 +87,7 @@ TFormMain::TFormMain(WizardEnvironment environment, QWidget* parent)
 // The shipped sample site is copied, never locked where it is installed: into
 // a new "sample-site" folder of the folder the user picks, whose pages then
 // make the file list.
-void TFormMain::trySampleSite() {
+void MainWindow::trySampleSite() {
     if (jobRunning()) return;
     const QString sample = m_env.installFolder.filePath(QStringLiteral("sample-site"));
     if (!QFileInfo(sample).isDir()) {
@@ -116,7 +116,7 @@ void TFormMain::trySampleSite() {
     ShowStep(1);
 }
 
-TFormMain::~TFormMain() {
+MainWindow::~MainWindow() {
     // A job still running ends here, unseen: it stops before its next page.
     m_jobs->abandon();
 }
@@ -124,7 +124,7 @@ TFormMain::~TFormMain() {
 // The order matters: the template lists are filled before the options choose
 // their rows, and the project is marked unmodified only after the start-up
 // options are in.
-void TFormMain::startUp() {
+void MainWindow::startUp() {
     seedProcessRandomFromClock();
     buildWindow();
     buildMenus();
@@ -145,21 +145,21 @@ void TFormMain::startUp() {
     setWindowModified(m_project->isModified());
     connect(m_project, &ProjectState::modifiedChanged, this, &QWidget::setWindowModified);
 
-    connect(m_recent, &RecentProjects::changed, this, &TFormMain::refreshReopenMenu);
+    connect(m_recent, &RecentProjects::changed, this, &MainWindow::refreshReopenMenu);
     m_recent->read(*m_env.recentSettings());
     refreshReopenMenu();
 
     // The dialogs live for the whole run.
-    AddFolder = new TFormAddFolder(m_ui, this);
-    AboutBox = new TFormAboutBox(m_env.installFolder, this);
-    QueryLock = new TFormQueryLock(this);
-    AdvancedStep3 = new TFormAdvancedStep3(this);
-    TemplateFile = new TFormTemplateFile(m_ui, this);
-    QueryRestore = new TFormQueryRestore(this);
+    AddFolder = new AddFolderDialog(m_ui, this);
+    AboutBox = new AboutDialog(m_env.installFolder, this);
+    QueryLock = new LockQuestionDialog(this);
+    AdvancedStep3 = new AdvancedOptionsDialog(this);
+    TemplateFile = new TemplateFileDialog(m_ui, this);
+    QueryRestore = new RestoreErrorDialog(this);
     startJobs();
     AdvancedStep3->loadFrom(m_options->lock());
-    connect(AboutBox, &TFormAboutBox::helpRequested, this, &TFormMain::openHelp);
-    connect(AdvancedStep3, &TFormAdvancedStep3::helpRequested, this, &TFormMain::openHelp);
+    connect(AboutBox, &AboutDialog::helpRequested, this, &MainWindow::openHelp);
+    connect(AdvancedStep3, &AdvancedOptionsDialog::helpRequested, this, &MainWindow::openHelp);
 
     // The users of multi-user mode and the further passwords of single-password
     // mode, with their dialogs.
@@ -179,7 +179,7 @@ void TFormMain::startUp() {
                  users->TbnFindUser, users->TbnSaveUser, users->TbnLoadUser, users->LvwUserList});
 }
 
-void TFormMain::buildWindow() {
+void MainWindow::buildWindow() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -259,7 +259,7 @@ void TFormMain::buildWindow() {
     }
 }
 
-void TFormMain::buildMenus() {
+void MainWindow::buildMenus() {
     auto action = [this](QMenu* menu, const QString& text, const QString& name, auto slot) {
         QAction* item = menu->addAction(text);
         item->setObjectName(name);
@@ -270,16 +270,16 @@ void TFormMain::buildMenus() {
     mnuProject = menuBar()->addMenu(QStringLiteral("&Project"));
     mnuProject->setObjectName(QStringLiteral("mnuProject"));
     MINewProject = action(mnuProject, QStringLiteral("&New Project"), QStringLiteral("MINewProject"),
-                          &TFormMain::MINewProjectClick);
+                          &MainWindow::MINewProjectClick);
     MILoadProject = action(mnuProject, QStringLiteral("&Open Project ..."),
-                           QStringLiteral("MILoadProject"), &TFormMain::MILoadProjectClick);
+                           QStringLiteral("MILoadProject"), &MainWindow::MILoadProjectClick);
     mnuReopen = mnuProject->addMenu(QStringLiteral("&Reopen"));
     mnuReopen->setObjectName(QStringLiteral("mnuReopen"));
     mnuProject->addSeparator();
     MISaveProject = action(mnuProject, QStringLiteral("&Save Project"),
-                           QStringLiteral("MISaveProject"), &TFormMain::MISaveProjectClick);
+                           QStringLiteral("MISaveProject"), &MainWindow::MISaveProjectClick);
     MISaveProjectAs = action(mnuProject, QStringLiteral("Save Project &As ..."),
-                             QStringLiteral("MISaveProjectAs"), &TFormMain::MISaveProjectAsClick);
+                             QStringLiteral("MISaveProjectAs"), &MainWindow::MISaveProjectAsClick);
     mnuProject->addSeparator();
     // The keys every desktop program answers.
     MINewProject->setShortcut(QKeySequence::New);
@@ -291,9 +291,9 @@ void TFormMain::buildMenus() {
     mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     MILoadDefault = action(mnuOptions, QStringLiteral("&Load default options"),
-                           QStringLiteral("MILoadDefault"), &TFormMain::MILoadDefaultClick);
+                           QStringLiteral("MILoadDefault"), &MainWindow::MILoadDefaultClick);
     MISaveDefault = action(mnuOptions, QStringLiteral("&Save current options as default"),
-                           QStringLiteral("MISaveDefault"), &TFormMain::MISaveDefaultClick);
+                           QStringLiteral("MISaveDefault"), &MainWindow::MISaveDefaultClick);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -306,26 +306,26 @@ void TFormMain::buildMenus() {
                          [this] { openHelp(HelpPage::Contact); });
     mnuHelp->addSeparator();
     MIAbout = action(mnuHelp, QStringLiteral("&About ..."), QStringLiteral("MIAbout"),
-                     &TFormMain::MIAboutClick);
+                     &MainWindow::MIAboutClick);
 }
 
-void TFormMain::connectSteps() {
-    connect(Picture, &StepPicture::stepClicked, this, &TFormMain::ShowStep);
-    connect(BtnNext, &QPushButton::clicked, this, &TFormMain::BtnNextClick);
-    connect(BtnBack, &QPushButton::clicked, this, &TFormMain::BtnBackClick);
+void MainWindow::connectSteps() {
+    connect(Picture, &StepPicture::stepClicked, this, &MainWindow::ShowStep);
+    connect(BtnNext, &QPushButton::clicked, this, &MainWindow::BtnNextClick);
+    connect(BtnBack, &QPushButton::clicked, this, &MainWindow::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &QWidget::close);
     connect(BtnHelp, &QPushButton::clicked, this, [this] { openHelp(HelpPage::OnlineHelp); });
 
-    connect(PnlStep0, &WelcomeStep::helpRequested, this, &TFormMain::openHelp);
-    connect(PnlStep0, &WelcomeStep::sampleSiteRequested, this, &TFormMain::trySampleSite);
-    connect(PnlStep3, &OptionsStep::helpRequested, this, &TFormMain::openHelp);
-    connect(PnlStep4, &StyleStep::helpRequested, this, &TFormMain::openHelp);
+    connect(PnlStep0, &WelcomeStep::helpRequested, this, &MainWindow::openHelp);
+    connect(PnlStep0, &WelcomeStep::sampleSiteRequested, this, &MainWindow::trySampleSite);
+    connect(PnlStep3, &OptionsStep::helpRequested, this, &MainWindow::openHelp);
+    connect(PnlStep4, &StyleStep::helpRequested, this, &MainWindow::openHelp);
 
-    connect(PnlStep1->RdoProtect, &QRadioButton::clicked, this, &TFormMain::RdoProtectClick);
-    connect(PnlStep1->RdoRestore, &QRadioButton::clicked, this, &TFormMain::RdoProtectClick);
-    connect(PnlStep1->ChkBackupFile, &QCheckBox::clicked, this, &TFormMain::ChkBackupFileClick);
+    connect(PnlStep1->RdoProtect, &QRadioButton::clicked, this, &MainWindow::RdoProtectClick);
+    connect(PnlStep1->RdoRestore, &QRadioButton::clicked, this, &MainWindow::RdoProtectClick);
+    connect(PnlStep1->ChkBackupFile, &QCheckBox::clicked, this, &MainWindow::ChkBackupFileClick);
     connect(PnlStep3, &OptionsStep::advancedOptionsRequested, this,
-            &TFormMain::BtnAdvancedStep3Click);
+            &MainWindow::BtnAdvancedStep3Click);
     connectFileList();
     connectTemplates();
     connectLockedView();
@@ -342,22 +342,22 @@ void TFormMain::connectSteps() {
     });
 }
 
-int TFormMain::passwordMode() const {
+int MainWindow::passwordMode() const {
     return m_options->lock().SingleMode ? kSinglePasswordMode : kMultiUserMode;
 }
 
-int TFormMain::protectionCode() const {
+int MainWindow::protectionCode() const {
     return selvane::protectionCode(m_options->lock().ProtectionType);
 }
 
-void TFormMain::openHelp(HelpPage page) {
+void MainWindow::openHelp(HelpPage page) {
     const QUrl url = helpPageUrl(m_env.installFolder, page);
     if (!m_ui.openUrl(url)) {
         m_ui.notify(MessageIcon::Error, QStringLiteral("Unable to open ") + url.toDisplayString());
     }
 }
 
-void TFormMain::MIAboutClick() {
+void MainWindow::MIAboutClick() {
     m_ui.execDialog(*AboutBox);
 }
 

@@ -1,4 +1,4 @@
-#include "wizard/TFormTemplateFile.h"
+#include "wizard/TemplateFileDialog.h"
 
 #include "wizard/StepCommon.h"
 
@@ -14,7 +14,7 @@
 
 namespace selvane {
 
-TFormTemplateFile::TFormTemplateFile(WizardInteraction& ui, QWidget* parent)
+TemplateFileDialog::TemplateFileDialog(WizardInteraction& ui, QWidget* parent)
     : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("TFormTemplateFile"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -40,9 +40,9 @@ TFormTemplateFile::TFormTemplateFile(WizardInteraction& ui, QWidget* parent)
     LblName->setBuddy(EditName);
     LblFile->setBuddy(EditFile);
 
-    connect(EditName, &QLineEdit::textChanged, this, &TFormTemplateFile::updateOk);
-    connect(EditFile, &QLineEdit::textChanged, this, &TFormTemplateFile::updateOk);
-    connect(BtnBrowse, &QPushButton::clicked, this, &TFormTemplateFile::BtnBrowseClick);
+    connect(EditName, &QLineEdit::textChanged, this, &TemplateFileDialog::updateOk);
+    connect(EditFile, &QLineEdit::textChanged, this, &TemplateFileDialog::updateOk);
+    connect(BtnBrowse, &QPushButton::clicked, this, &TemplateFileDialog::BtnBrowseClick);
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -63,7 +63,7 @@ TFormTemplateFile::TFormTemplateFile(WizardInteraction& ui, QWidget* parent)
     updateOk();
 }
 
-void TFormTemplateFile::prepare(const QString& caption, const QString& name,
+void TemplateFileDialog::prepare(const QString& caption, const QString& name,
                                 const QString& file) {
     setWindowTitle(caption);
     EditName->setText(name);
@@ -71,12 +71,12 @@ void TFormTemplateFile::prepare(const QString& caption, const QString& name,
     updateOk();
 }
 
-void TFormTemplateFile::updateOk() {
+void TemplateFileDialog::updateOk() {
     BtnOk->setEnabled(!EditName->text().trimmed().isEmpty() &&
                       !EditFile->text().trimmed().isEmpty());
 }
 
-void TFormTemplateFile::BtnBrowseClick() {
+void TemplateFileDialog::BtnBrowseClick() {
     const QString chosen = m_ui.openFileName(
         this, QStringLiteral("Select Template File"),
         QStringLiteral("HTML files (*.htm *.html);;All files (*)"));

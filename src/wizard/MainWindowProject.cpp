@@ -1,5 +1,5 @@
 // The Project and Options menus, and the order of closing.
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include "lists/FileList.h"
 #include "lists/UserList.h"
@@ -25,12 +25,12 @@ const QString kProjectFilter = QStringLiteral("Selvane Project File (*.prj)");
 
 }  // namespace
 
-void TFormMain::afterOptionsLoaded(const OptionSettings& loaded) {
+void MainWindow::afterOptionsLoaded(const OptionSettings& loaded) {
     m_options->reset(loaded);
     m_templates->selectFromOptions(loaded.lock.SingleStyle, loaded.lock.MultiStyle);
 }
 
-bool TFormMain::LoadOptions(const QString& path) {
+bool MainWindow::LoadOptions(const QString& path) {
     OptionSettings loaded = m_options->options();
     // No path: the installation's config.ini, else the user's default.ini or
     // the installation's copy of it.
@@ -44,13 +44,13 @@ bool TFormMain::LoadOptions(const QString& path) {
     return true;
 }
 
-bool TFormMain::SaveOptions(const QString& path) {
+bool MainWindow::SaveOptions(const QString& path) {
     const Result<void> saved = saveOptions(path, m_options->options());
     if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());
     return saved.ok();
 }
 
-void TFormMain::MILoadDefaultClick() {
+void MainWindow::MILoadDefaultClick() {
     const QString path =
         UserConfig::readable(m_env.userConfig.defaultIni(), m_env.installFolder.defaultIni());
     if (path.isEmpty()) return;
@@ -59,7 +59,7 @@ void TFormMain::MILoadDefaultClick() {
                 QStringLiteral("Loaded system default options for current project."));
 }
 
-void TFormMain::MISaveDefaultClick() {
+void MainWindow::MISaveDefaultClick() {
     if (const Result<void> ready = m_env.userConfig.prepare(); !ready) {
         m_ui.notify(MessageIcon::Error, ready.errorMessage());
         return;
@@ -69,14 +69,14 @@ void TFormMain::MISaveDefaultClick() {
                 QStringLiteral("Current options have been saved as default."));
 }
 
-bool TFormMain::saveProjectTo(const QString& path) {
+bool MainWindow::saveProjectTo(const QString& path) {
     const Result<void> saved =
         SaveProject(path, m_options->options(), *m_files, *m_users, m_lockTarget);
     if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());
     return saved.ok();
 }
 
-void TFormMain::loadProjectFrom(const QString& path) {
+void MainWindow::loadProjectFrom(const QString& path) {
     m_project->setFile(path);
     OptionSettings loaded = m_options->options();
     LockTarget target;
@@ -87,11 +87,11 @@ void TFormMain::loadProjectFrom(const QString& path) {
     m_project->setModified(false);
 }
 
-TFormMain::SaveOutcome TFormMain::saveForQuestion() {
+MainWindow::SaveOutcome MainWindow::saveForQuestion() {
     return m_project->hasFileName() ? saveProject() : saveProjectAs();
 }
 
-void TFormMain::MINewProjectClick() {
+void MainWindow::MINewProjectClick() {
     if (m_project->isModified()) {
         const Reply reply = m_ui.notify(MessageIcon::Information,
                                         QStringLiteral("Do you want to save the current project?"),
@@ -109,29 +109,29 @@ void TFormMain::MINewProjectClick() {
     m_users->clear();
 }
 
-void TFormMain::MILoadProjectClick() {
+void MainWindow::MILoadProjectClick() {
     const QString path = m_ui.openFileName(this, QStringLiteral("Open Project"), kProjectFilter);
     if (path.isEmpty()) return;
     loadProjectFrom(path);
     m_recent->add(path);
 }
 
-void TFormMain::MISaveProjectClick() {
+void MainWindow::MISaveProjectClick() {
     saveProject();
 }
 
-void TFormMain::MISaveProjectAsClick() {
+void MainWindow::MISaveProjectAsClick() {
     saveProjectAs();
 }
 
-TFormMain::SaveOutcome TFormMain::saveProject() {
+MainWindow::SaveOutcome MainWindow::saveProject() {
     if (!m_project->hasFileName()) return saveProjectAs();
     if (!saveProjectTo(m_project->path())) return SaveOutcome::Failed;
     m_project->setModified(false);
     return SaveOutcome::Saved;
 }
 
-TFormMain::SaveOutcome TFormMain::saveProjectAs() {
+MainWindow::SaveOutcome MainWindow::saveProjectAs() {
     const QString path = m_ui.saveFileName(this, QStringLiteral("Save Project As"), kProjectFilter,
                                            QStringLiteral("prj"));
     if (path.isEmpty()) return SaveOutcome::Cancelled;
@@ -143,12 +143,12 @@ TFormMain::SaveOutcome TFormMain::saveProjectAs() {
     return SaveOutcome::Saved;
 }
 
-void TFormMain::reopenProject(const QString& path) {
+void MainWindow::reopenProject(const QString& path) {
     if (!checkRecentProject(path, m_ui)) return;
     loadProjectFrom(path);
 }
 
-void TFormMain::refreshReopenMenu() {
+void MainWindow::refreshReopenMenu() {
     mnuReopen->clear();
     for (const QString& path : m_recent->paths()) {
         QString caption = path;
@@ -161,7 +161,7 @@ void TFormMain::refreshReopenMenu() {
     mnuReopen->setEnabled(m_recent->isEnabled());
 }
 
-bool TFormMain::FormCloseQuery() {
+bool MainWindow::FormCloseQuery() {
     if (!m_project->isModified()) return true;
     const Reply reply = m_ui.notify(MessageIcon::Information,
                                     QStringLiteral("Do you want to save the current project?"),
@@ -173,7 +173,7 @@ bool TFormMain::FormCloseQuery() {
     return true;
 }
 
-void TFormMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A running job is never cut off in the middle of a page: the window asks
     // to cancel it, and closes once it has ended.
     if (jobRunning()) {
@@ -206,7 +206,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool TFormMain::saveTemplates() {
+bool MainWindow::saveTemplates() {
     Result<void> saved = m_env.userConfig.prepare();
     if (saved) saved = m_templates->save(m_env.userConfig.templateIni());
     if (!saved) m_ui.notify(MessageIcon::Error, saved.errorMessage());

@@ -1,11 +1,11 @@
 // Step 4: the two lists of login templates.
-#include "wizard/TFormMain.h"
+#include "wizard/MainWindow.h"
 
 #include "engine/TemplateCheck.h"
 #include "store/OptionsModel.h"
 #include "store/TemplateIni.h"
 #include "wizard/StyleStep.h"
-#include "wizard/TFormTemplateFile.h"
+#include "wizard/TemplateFileDialog.h"
 #include "wizard/WizardInteraction.h"
 
 #include <QAction>
@@ -19,7 +19,7 @@
 
 namespace selvane {
 
-void TFormMain::connectTemplates() {
+void MainWindow::connectTemplates() {
     for (const bool single : {true, false}) {
         StyleStep::TemplatePage& page = PnlStep4->page(single);
         TemplateList& list = m_templates->forMode(single);
@@ -70,8 +70,8 @@ void TFormMain::connectTemplates() {
     followMode();
 }
 
-void TFormMain::templateAdd(bool singleMode) {
-    TFormTemplateFile& dialog = *TemplateFile;
+void MainWindow::templateAdd(bool singleMode) {
+    TemplateFileDialog& dialog = *TemplateFile;
     dialog.prepare(singleMode ? QStringLiteral("Add login file template for single-user protection")
                               : QStringLiteral("Add login file template for multi-user protection"),
                    QString(), QString());
@@ -82,11 +82,11 @@ void TFormMain::templateAdd(bool singleMode) {
     }
 }
 
-void TFormMain::templateEdit(bool singleMode) {
+void MainWindow::templateEdit(bool singleMode) {
     TemplateList& list = m_templates->forMode(singleMode);
     const int row = list.selectedRow();
     if (row < 0) return;
-    TFormTemplateFile& dialog = *TemplateFile;
+    TemplateFileDialog& dialog = *TemplateFile;
     const TemplateEntry entry = list.entries().at(row);
     dialog.prepare(singleMode
                        ? QStringLiteral("Edit login file template for single-user protection")
@@ -96,18 +96,18 @@ void TFormMain::templateEdit(bool singleMode) {
     list.editTemplate(row, dialog.EditName->text(), dialog.EditFile->text(), m_ui);
 }
 
-void TFormMain::templateDelete(bool singleMode) {
+void MainWindow::templateDelete(bool singleMode) {
     m_templates->forMode(singleMode).removeSelected(m_ui);
 }
 
-void TFormMain::templatePreview(bool singleMode) {
+void MainWindow::templatePreview(bool singleMode) {
     TemplateList& list = m_templates->forMode(singleMode);
     const QString path = list.selectedTemplatePath();
     if (path.isEmpty()) return;
     m_ui.openUrl(QUrl::fromLocalFile(path));
 }
 
-QString TFormMain::checkedTemplate(bool singleMode) {
+QString MainWindow::checkedTemplate(bool singleMode) {
     TemplateList& list = m_templates->forMode(singleMode);
     const QString path = list.selectedTemplatePath();
     const Result<void> checked =

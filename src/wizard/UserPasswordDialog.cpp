@@ -1,4 +1,4 @@
-#include "wizard/TFormUserPassword.h"
+#include "wizard/UserPasswordDialog.h"
 
 #include "lists/RandomString.h"
 #include "store/IniFile.h"
@@ -50,7 +50,7 @@ QString shownNotes(const QByteArray& notes) {
 
 }  // namespace
 
-TFormUserPassword::TFormUserPassword(WizardInteraction& ui, QWidget* parent)
+UserPasswordDialog::UserPasswordDialog(WizardInteraction& ui, QWidget* parent)
     : QDialog(parent), m_ui(ui) {
     setObjectName(QStringLiteral("TFormUserPassword"));
     setWindowTitle(QStringLiteral("Add User"));
@@ -125,15 +125,15 @@ TFormUserPassword::TFormUserPassword(WizardInteraction& ui, QWidget* parent)
 
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(EdtUser, &QLineEdit::textChanged, this, &TFormUserPassword::EdtUserChange);
-    connect(EdtPassword, &QLineEdit::textChanged, this, &TFormUserPassword::EdtUserChange);
-    connect(BtnEmail, &QToolButton::clicked, this, &TFormUserPassword::BtnEmailClick);
+    connect(EdtUser, &QLineEdit::textChanged, this, &UserPasswordDialog::EdtUserChange);
+    connect(EdtPassword, &QLineEdit::textChanged, this, &UserPasswordDialog::EdtUserChange);
+    connect(BtnEmail, &QToolButton::clicked, this, &UserPasswordDialog::BtnEmailClick);
     connect(BtnGeneratePassword, &QToolButton::clicked, this,
-            &TFormUserPassword::BtnGeneratePasswordClick);
+            &UserPasswordDialog::BtnGeneratePasswordClick);
     BtnOk->setEnabled(false);
 }
 
-void TFormUserPassword::setUser(const TUserList& user) {
+void UserPasswordDialog::setUser(const TUserList& user) {
     EdtUser->setText(shownText(user.User));
     EdtPassword->setText(shownText(user.Password));
     EdtEmail->setText(shownText(user.Email));
@@ -142,18 +142,18 @@ void TFormUserPassword::setUser(const TUserList& user) {
     EdtUserChange();
 }
 
-TUserList TFormUserPassword::typedUser() const {
+TUserList UserPasswordDialog::typedUser() const {
     return TUserList{typedText(EdtUser->text()), typedText(EdtPassword->text()),
                      typedText(EdtEmail->text()), typedText(EdtFullName->text()),
                      memoText(MemoNotes)};
 }
 
-void TFormUserPassword::EdtUserChange() {
+void UserPasswordDialog::EdtUserChange() {
     BtnOk->setEnabled(!trimBlanks(typedText(EdtUser->text())).isEmpty() &&
                       !trimBlanks(typedText(EdtPassword->text())).isEmpty());
 }
 
-void TFormUserPassword::BtnEmailClick() {
+void UserPasswordDialog::BtnEmailClick() {
     // The address is only ever the path of a mailto address, never a scheme
     // or a program of its own.
     QUrl url;
@@ -162,7 +162,7 @@ void TFormUserPassword::BtnEmailClick() {
     m_ui.openUrl(url);
 }
 
-void TFormUserPassword::BtnGeneratePasswordClick() {
+void UserPasswordDialog::BtnGeneratePasswordClick() {
     EdtPassword->setText(shownText(RandomString(0, RandomCharsAny, RandomCaseAny)));
 }
 

@@ -1,4 +1,4 @@
-#include "wizard/TFormQueryLock.h"
+#include "wizard/LockQuestionDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -10,7 +10,7 @@
 
 namespace selvane {
 
-TFormQueryLock::TFormQueryLock(QWidget* parent) : QDialog(parent) {
+LockQuestionDialog::LockQuestionDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormQueryLock"));
     setWindowTitle(QStringLiteral("Question"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -57,13 +57,13 @@ TFormQueryLock::TFormQueryLock(QWidget* parent) : QDialog(parent) {
     prepare(QString());
 }
 
-void TFormQueryLock::prepare(const QString& pagePath) {
+void LockQuestionDialog::prepare(const QString& pagePath) {
     LblLockedFile->setText(pagePath);
     RdoRestoreAndRelock->setChecked(true);
     ChkAllFiles->setChecked(true);
 }
 
-LockedBeforeReply TFormQueryLock::reply(int dialogResult) const {
+LockedBeforeReply LockQuestionDialog::reply(int dialogResult) const {
     LockedBeforeReply answer;
     answer.applyToAllFiles = ChkAllFiles->isChecked();
     if (dialogResult != QDialog::Accepted) {
