@@ -38,7 +38,18 @@ export async function startPhpServer(dir) {
   const routerFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'php-router-')), 'router.php');
   fs.writeFileSync(routerFile, router);
   const server = spawn(process.env.PHP, ['-d', 'display_errors=1', '-d', 'error_reporting=E_ALL', '-d',
-    'log_errors=1', '-S', `127.0.0.1:${port}`, '-t', dir, routerFile], { stdio: ['ignore', 'ignore', 'pipe'] });
+    'log_errors=1', '-S', `127.0.0.1:${port}`, '-t', dir, routerFile],
+  // A group of its own: with PHP_CLI_SERVER_WORKERS the workers outlive their
+  // parent and keep the log pipe open unless the whole group is stopped.
+  { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const kill = () => {
+    try {
+      process.kill(-server.pid, 'SIGKILL');
+    } catch {
+      server.kill('SIGKILL');
+    }
+    server.stderr.destroy();
+  };
   let log = '';
   server.stderr.on('data', (data) => { log += data; });
   const base = `http://127.0.0.1:${port}`;
@@ -49,7 +60,7 @@ export async function startPhpServer(dir) {
         base,
         log: () => log,
         stop: () => {
-          server.kill();
+          kill();
           fs.rmSync(path.dirname(routerFile), { recursive: true, force: true });
         },
       };
@@ -57,7 +68,7 @@ export async function startPhpServer(dir) {
       await sleep(100);
     }
   }
-  server.kill();
+  kill();
   throw new Error(`the PHP server did not start: ${log}`);
 }
 
