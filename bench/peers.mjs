@@ -222,6 +222,20 @@ const logins = {
   pagecrypt: { field: '#pwd', submit: 'input[type=submit]' },
 };
 
+// Resolves once the page's last paragraph is laid out.
+const lastParagraphShown = (page) => page.waitForFunction(() => {
+  const last = document.getElementById('last');
+  return last && last.getBoundingClientRect().height > 0;
+}, null, { polling: 50 });
+
+function launchBrowser() {
+  const require = createRequire(path.join(process.cwd(), 'package.json'));
+  return require('playwright-core').chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+  });
+}
+
 // Seconds from the start of navigation until the last paragraph is in the
 // document: load, the password typed and sent, decryption and rendering.
 async function openTime(browser, address, login) {
@@ -235,10 +249,7 @@ async function openTime(browser, address, login) {
       await page.fill(login.field, PASSWORD);
       await page.click(login.submit, { noWaitAfter: true });
     }
-    await page.waitForFunction(() => {
-      const last = document.getElementById('last');
-      return last && last.getBoundingClientRect().height > 0;
-    }, null, { polling: 50 });
+    await lastParagraphShown(page);
     return (Date.now() - start) / 1000;
   } finally {
     await context.close();
@@ -246,8 +257,6 @@ async function openTime(browser, address, login) {
 }
 
 if (wanted('browser')) {
-  const require = createRequire(path.join(process.cwd(), 'package.json'));
-  const { chromium } = require('playwright-core');
   const root = path.join(scratch, 'web');
   fs.mkdirSync(root);
   const pages = [];
@@ -273,10 +282,7 @@ if (wanted('browser')) {
   }
   const server = await serve(root);
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-  });
+  const browser = await launchBrowser();
   try {
     for (const p of pages) {
       const times = [];
@@ -308,21 +314,17 @@ async function siteTimes(browser, origin, folder, login) {
   try {
     const page = await context.newPage();
     page.setDefaultTimeout(300000);
-    const lastShown = () => page.waitForFunction(() => {
-      const last = document.getElementById('last');
-      return last && last.getBoundingClientRect().height > 0;
-    }, null, { polling: 50 });
     let start = Date.now();
     await page.goto(`${origin}/${folder}/first.html`, { waitUntil: 'load' });
     if (login) {
       await page.fill(login.field, PASSWORD);
       await page.click(login.submit, { noWaitAfter: true });
     }
-    await lastShown();
+    await lastParagraphShown(page);
     const first = (Date.now() - start) / 1000;
     start = Date.now();
     await page.goto(`${origin}/${folder}/second.html`, { waitUntil: 'load' });
-    await lastShown();
+    await lastParagraphShown(page);
     return { first, second: (Date.now() - start) / 1000 };
   } finally {
     await context.close();
@@ -330,8 +332,6 @@ async function siteTimes(browser, origin, folder, login) {
 }
 
 if (wanted('site')) {
-  const require = createRequire(path.join(process.cwd(), 'package.json'));
-  const { chromium } = require('playwright-core');
   const root = path.join(scratch, 'siteweb');
   const source = path.join(scratch, 'site-source');
   fs.mkdirSync(source, { recursive: true });
@@ -347,10 +347,7 @@ if (wanted('site')) {
   }
   const server = await serve(root);
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-  });
+  const browser = await launchBrowser();
   try {
     for (const site of sites) {
       const firsts = [];

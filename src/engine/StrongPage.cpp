@@ -384,13 +384,14 @@ Result<StrongPageContent> DecryptStrongPage(const QByteArray& lockedPage, const 
     const QJsonObject data = document.object();
     const std::optional<QByteArray> nonce = fromBase64(data.value(QStringLiteral("nonce")), kGcmIvSize);
     const std::optional<QByteArray> content = fromBase64(data.value(QStringLiteral("content")));
+    // Checked before the costly derivation; an unknown format is named by
+    // the unwrapping itself.
     if (data.value(QStringLiteral("format")).toString() == QLatin1String(kStrongFormatName) && (!nonce || !content)) {
         return damaged;
     }
     const Result<QByteArray> contentKey =
         UnwrapStrongContentKey(data, kStrongFormatName, password, user, QStringLiteral("page"));
     if (!contentKey) return contentKey.error();
-    if (!nonce || !content) return damaged;
     Result<QByteArray> bytes = aesGcmDecrypt(*contentKey, *nonce, *content);
     if (!bytes) return damaged;
     return StrongPageContent{std::move(bytes).value(), data.value(QStringLiteral("charset")).toString().toLatin1()};
