@@ -178,10 +178,14 @@ test("a login remembered on the first run's page opens the page of a second run"
       const { page } = await openPage(context, `${site.origin}/rerun/page.html`);
       await submitLogin(page, PASSWORD);
       await page.waitForFunction(() => document.getElementById('body'));
+      const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('qvstrong') || '[]'));
+      assert.equal(kept.length, 1, 'the login is remembered');
       lockRun();
       assert.deepEqual(keysOf(), first, 'the second run keeps the site keys');
       assert.match(fs.readFileSync(path.join(config, 'Selvane', 'sites.ini'), 'latin1'), /StrongSalt=/);
       const again = (await openPage(context, `${site.origin}/rerun/page.html`)).page;
+      assert.deepEqual(await again.evaluate(() => JSON.parse(localStorage.getItem('qvstrong') || '[]').map((k) => k.id)),
+        kept.map((k) => k.id), 'the second run\'s page sees the remembered key');
       await again.waitForFunction(() => document.getElementById('body'));
       assert.equal((await rendered(again)).text, 'Linked page body');
     });

@@ -57,7 +57,7 @@ async function expectOpens(user, password) {
 
 test('the window made the users with its auto-create dialog and locked the page', () => {
   assert.equal(result.multiUser, true);
-  assert.ok(result.dialogs.includes('AutoCreateDialog'), result.dialogs.join(', '));
+  assert.ok(result.dialogs.includes('TFormAutoCreate'), result.dialogs.join(', '));
   assert.deepEqual(result.users.map(([user]) => user), ['Member0', 'Member1', 'Member2', 'Member3', 'Member4']);
   for (const [user, password] of result.users) assert.match(password, /^[0-9A-Za-z]{6}$/, user);
   assert.equal(new Set(result.users.map(([, password]) => password)).size, USER_COUNT, 'every password differs');
