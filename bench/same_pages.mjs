@@ -195,11 +195,17 @@ function lockWithCli(binDir, folder) {
   };
   const stamps = Object.fromEntries(fs.readdirSync(path.join(folder, 'out')).map((n) => [n, stamp(n)]));
   run('--output', path.join(folder, 'out'), site);
-  const rewritten = fs.readdirSync(path.join(folder, 'out')).filter((n) => stamp(n) !== stamps[n]);
+  const rewritten = fs.readdirSync(path.join(folder, 'out')).filter((n) => stamp(n) !== stamps[n])
+    .map(runFreeName);
   run(site);
   run('--if-locked', 'relock', site);
   fs.rmSync(passwordFile);
   return { rewritten, said };
+}
+
+// A stand-alone content file's name without the values drawn for its run.
+function runFreeName(name) {
+  return name.replace(/_[0-9A-Za-z]+(\.[a-z]+)$/, '_RUN$1');
 }
 
 // All files under a folder, with stand-alone content file names made equal.
@@ -209,7 +215,7 @@ function filesOf(folder) {
     for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) walk(full);
-      else out.set(path.relative(folder, full).replace(/_[0-9A-Za-z]+(\.[a-z]+)$/, '_RUN$1'), fs.readFileSync(full));
+      else out.set(runFreeName(path.relative(folder, full)), fs.readFileSync(full));
     }
   };
   walk(folder);

@@ -22,4 +22,12 @@ QList<QByteArray> splitTextLines(const QByteArray& text) {
     return lines;
 }
 
+QByteArray trimBlanks(const QByteArray& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    return text.mid(begin, end - begin);
+}
+
 }  // namespace selvane

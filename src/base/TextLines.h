@@ -9,4 +9,7 @@ namespace selvane {
 // any system may hold them. A final line break adds no empty line.
 QList<QByteArray> splitTextLines(const QByteArray& text);
 
+// Removes leading and trailing bytes up to and including the blank.
+QByteArray trimBlanks(const QByteArray& text);
+
 }  // namespace selvane

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -17,20 +15,7 @@ namespace selvane {
 
 namespace {
 
-// The digits appear twice; a draw picks among the first 70 characters only, so
-// "y" and "z" never occur.
-constexpr char kIdentifierAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890123456789abcdefghijklmnopqrstuvwxyz";
-constexpr int kIdentifierLength = 12;
-constexpr quint32 kIdentifierChoices = 70;
-
-constexpr char kContentInfix[] = "_lockcontent";
-
-constexpr char kCheckValid[] =
-    "function checkvalid(){var c=document.cookie;var i=c.indexOf(\"qorvverify=\");"
-    "if(i<0)return false;var v=c.substring(i+11);var e=v.indexOf(\";\");"
-    "if(e>=0)v=v.substring(0,e);return unescape(v)==\"grumo\";}";
-constexpr char kGuardRedirect[] = "var bRet = checkvalid();if (!bRet) this.location.href=\"";
+constexpr char kGuardEnd[] = "\";</script>\r\n\r\n";
 
 // A file name as a relative address: every byte of its UTF-8 form outside the
 // unreserved characters is percent-encoded, so "#", "?", "%", blanks and
@@ -40,38 +25,12 @@ QByteArray addressOf(const QString& fileName) {
     return QUrl::toPercentEncoding(fileName);
 }
 
-struct NameParts {
-    QString base;
-    QString extension;  // lowercased, with its dot; empty without a dot
-};
-
-NameParts splitName(const QString& fileName) {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) return {fileName, {}};
-    return {fileName.left(dot), fileName.mid(dot).toLower()};
-}
-
 bool isUtf16LittleEndian(const QByteArray& bytes) {
     return bytes.size() > 2 && bytes.startsWith("\xFF\xFE");
 }
 
 bool isUtf16BigEndian(const QByteArray& bytes) {
     return bytes.size() > 2 && bytes.startsWith("\xFE\xFF");
-}
-
-QByteArray toUtf16(const QByteArray& ascii, bool littleEndian) {
-    QByteArray out;
-    out.reserve(ascii.size() * 2);
-    for (const char c : ascii) {
-        if (littleEndian) {
-            out += c;
-            out += '\0';
-        } else {
-            out += '\0';
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The first "</head>" of a UTF-16 text, in any letter case, as a byte offset;
@@ -94,35 +53,11 @@ qsizetype findHeadEndUtf16(const QByteArray& bytes, bool littleEndian) {
 
 }  // namespace
 
-StandaloneRunValues DrawStandaloneRunValues(const std::function<quint32()>& draw) {
-    const qint64 r1 = draw();
-    const qint64 r2 = draw();
-    StandaloneRunValues run;
-    run.number = QByteArray::number(r1 % 268435456 + r2 % 228872456 + 834528479);
-    for (int i = 0; i < kIdentifierLength; ++i) {
-        run.identifier += kIdentifierAlphabet[draw() % kIdentifierChoices];
-    }
-    return run;
-}
-
-const StandaloneRunValues& StandaloneRunValuesOfThisRun() {
-    static const StandaloneRunValues run = DrawStandaloneRunValues(
-        [] { return QRandomGenerator::system()->generate() & 0x7FFFFFFFu; });
-    return run;
-}
-
-QString ContentFileName(const QString& pageFileName, const StandaloneRunValues& run) {
-    const NameParts parts = splitName(pageFileName);
-    return parts.base + QLatin1String(kContentInfix) + QLatin1Char('_') +
-           QString::fromLatin1(run.number) + QString::fromLatin1(run.identifier) + parts.extension;
-}
-
 QByteArray ContentGuardScript(const QString& pageFileName) {
     QByteArray script = "<script language=\"JavaScript\">";
-    script += kCheckValid;
-    script += kGuardRedirect;
+    script += ContentGuardMark();
     script += EscapeJavaScriptString(addressOf(pageFileName));
-    script += "\";</script>\r\n\r\n";
+    script += kGuardEnd;
     return script;
 }
 
@@ -133,7 +68,7 @@ QByteArray ContentFileText(const QByteArray& pageFileBytes, const QString& pageF
         // Zero bytes belong to the text here; the guard goes in as UTF-16 too.
         QByteArray text = pageFileBytes;
         const qsizetype headEnd = findHeadEndUtf16(text, littleEndian);
-        text.insert(headEnd < 0 ? 2 : headEnd, toUtf16(guard, littleEndian));
+        text.insert(headEnd < 0 ? 2 : headEnd, AsciiAsUtf16(guard, littleEndian));
         return text;
     }
     QByteArray text = pageFileBytes;
@@ -176,16 +111,9 @@ QStringList RemoveEarlierContentFiles(const QString& pagePath, const QString& ke
 
 QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringList& sortedFolderFileNames) {
     const QFileInfo page(pagePath);
-    const NameParts parts = splitName(page.fileName());
-    const QString prefix = parts.base + QLatin1String(kContentInfix);
-
-    // Between the prefix and the extension: nothing (older releases), or the
-    // run number (9 or 10 digits) and the 12-character run identifier.
-    static const QRegularExpression runPart(
-        QStringLiteral("\\A(?:_[0-9]{9,10}[A-Za-x0-9]{12})?\\z"));
-
+    const QString prefix = ContentFilePrefix(page.fileName());
     const QByteArray guard = ContentGuardScript(page.fileName());
-    const QByteArray guards[] = {guard, toUtf16(guard, true), toUtf16(guard, false)};
+    const QByteArray guards[] = {guard, AsciiAsUtf16(guard, true), AsciiAsUtf16(guard, false)};
 
     QStringList removed;
     const QDir folder = page.absoluteDir();
@@ -193,11 +121,7 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringL
     for (auto it = std::lower_bound(sortedFolderFileNames.begin(), sortedFolderFileNames.end(), prefix);
          it != sortedFolderFileNames.end() && it->startsWith(prefix); ++it) {
         const QString& name = *it;
-        if (name == page.fileName() || !name.endsWith(parts.extension)) continue;
-        const qsizetype middleLength = name.size() - prefix.size() - parts.extension.size();
-        if (middleLength < 0 || !runPart.match(name.mid(prefix.size(), middleLength)).hasMatch()) {
-            continue;
-        }
+        if (!IsContentFileNameOf(page.fileName(), name)) continue;
         const QFileInfo entry(folder.filePath(name));
         if (entry.isSymLink() || !entry.isFile()) continue;
         QFile file(entry.filePath());
@@ -211,23 +135,6 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath, const QStringL
         if (ours && QFile::remove(entry.filePath())) removed.append(entry.filePath());
     }
     return removed;
-}
-
-bool IsStandaloneContentFile(const QString& path) {
-    // "_lockcontent", then the run number and identifier (none in older
-    // releases), then the extension, if any.
-    static const QRegularExpression name(
-        QStringLiteral("_lockcontent(?:_[0-9]{9,10}[A-Za-x0-9]{12})?(?:\\.[^.]*)?\\z"));
-    const QFileInfo info(path);
-    if (!info.isFile() || !name.match(info.fileName()).hasMatch()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    const QByteArray marks[] = {QByteArray(kCheckValid) + kGuardRedirect,
-                                toUtf16(QByteArray(kCheckValid) + kGuardRedirect, true),
-                                toUtf16(QByteArray(kCheckValid) + kGuardRedirect, false)};
-    return std::any_of(std::begin(marks), std::end(marks),
-                       [&bytes](const QByteArray& mark) { return bytes.contains(mark); });
 }
 
 }  // namespace selvane

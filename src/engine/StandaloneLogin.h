@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ContentFileNames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,25 +14,6 @@ namespace selvane {
 // the locked page encrypts only a redirect page that sets the cookie
 // "qorvverify" and loads the content file, and the content file sends every
 // visitor without that cookie back to the locked page.
-
-// The number and identifier that every content file name of one program run
-// carries. Only they hide the address of the content files, so they come from
-// the system's secure random source.
-struct StandaloneRunValues {
-    QByteArray number;      // decimal
-    QByteArray identifier;  // 12 letters and digits, never "y" or "z"
-};
-
-// The values of this program run: drawn at the first call, the same afterwards.
-const StandaloneRunValues& StandaloneRunValuesOfThisRun();
-
-// The values from a source of non-negative 31-bit draws: two draws for the
-// number, then one draw for each character of the identifier.
-StandaloneRunValues DrawStandaloneRunValues(const std::function<quint32()>& draw);
-
-// "<base>_lockcontent_<number><identifier><.ext>", the base being the page's
-// file name cut before its last "." and the extension lowercased.
-QString ContentFileName(const QString& pageFileName, const StandaloneRunValues& run);
 
 // The script in front of the content file's "</head>": without the cookie the
 // browser goes to the locked page.
@@ -58,11 +41,6 @@ QStringList RemoveStandaloneContentFiles(const QString& pagePath);
 
 // The same for a page locked again: the content file of the new lock is kept.
 QStringList RemoveEarlierContentFiles(const QString& pagePath, const QString& keepPath);
-
-// Whether a file is the content file of some page's stand-alone login: its name
-// has the form ContentFileName gives and it carries a content guard script.
-// Such files are never pages of their own, for folder scans, lock and un-lock.
-bool IsStandaloneContentFile(const QString& path);
 
 // The file names of one folder, listed once and sorted, for a job that removes
 // the content files of many pages in that folder.

@@ -1,5 +1,6 @@
 #include "engine/StrongHtml.h"
 
+#include "base/FileIo.h"
 #include "engine/PageScriptFiles.h"
 #include "engine/EncryptHtml.h"
 #include "engine/LoginScript.h"
@@ -227,6 +228,27 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     if (!redirect) return redirect.error();
     files.page = assemble(*redirect, true);
     return files;
+}
+
+bool MakeStrongHtml(const LockSettings& settings, const HtmlPageRequest& request, const HtmlLockSource& source,
+                    LockedHtml& locked, UserInteraction& interaction) {
+    if (request.strongKeys == nullptr) {
+        ReportPageNotLocked(interaction, source.pagePath, QStringLiteral("Strong encryption needs the job's keys."));
+        return false;
+    }
+    // Strong pages carry the page's bytes as they were read, byte for byte.
+    const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
+    Result<StrongLockedFiles> files = BuildStrongLockedFiles(
+        settings, *request.strongKeys, source.targetPath, source.bytes, templateBytes ? *templateBytes : QByteArray(),
+        request.lockMode, request.protectionType, request.siteWorker);
+    if (!files) {
+        ReportPageNotLocked(interaction, source.pagePath, files.errorMessage());
+        return false;
+    }
+    locked.page = std::move(files->page);
+    locked.contentFilePath = std::move(files->contentFilePath);
+    locked.contentFile = std::move(files->contentFile);
+    return true;
 }
 
 }  // namespace selvane

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/UserInteraction.h"
+#include "engine/HtmlPageLock.h"
 #include "engine/LockSettings.h"
 #include "engine/LockTypes.h"
 #include "engine/StrongPage.h"
@@ -46,5 +48,11 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
 // What a stand-alone strong login page decrypts to: it opens the content file
 // (with the address's query string) at once, or by its link.
 QByteArray StrongRedirectPage(const QString& contentFileName);
+
+// The strong locked page of HtmlLockSource, from the job's keys in
+// `request.strongKeys`: BuildStrongLockedFiles with the request's template,
+// mode, protection type and site worker. On false the reason has been reported.
+bool MakeStrongHtml(const LockSettings& settings, const HtmlPageRequest& request, const HtmlLockSource& source,
+                    LockedHtml& locked, UserInteraction& interaction);
 
 }  // namespace selvane

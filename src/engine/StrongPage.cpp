@@ -1,8 +1,8 @@
 #include "engine/StrongPage.h"
 
+#include "base/TextLines.h"
 #include "engine/CaseFold.h"
 #include "engine/StrongCrypto.h"
-#include "store/IniFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,22 +1,21 @@
 #include "jobs/LockJob.h"
 
+#include "base/ContentFileNames.h"
 #include "base/FileIo.h"
 #include "base/FolderLock.h"
+#include "base/TextLines.h"
 #include "engine/Backup.h"
 #include "engine/CaseFold.h"
-#include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
 #include "engine/PageCommit.h"
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
 #include "engine/SiteFile.h"
-#include "engine/StandaloneLogin.h"
 #include "engine/StrongCrypto.h"
 #include "engine/StrongPage.h"
 #include "jobs/JobGuard.h"
+#include "jobs/ProtectionKinds.h"
 #include "lists/RandomString.h"
-#include "server/ProtectPhp.h"
-#include "store/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,18 +140,6 @@ QString BackupUploadWarning() {
 
 namespace {
 
-// Whether a page locked in place got a backup beside it: server pages always
-// do, HTML pages when backups are asked for.
-bool leftBackup(const QString& path, const LockSettings& settings) {
-    return protectorFor(path) != PageProtector::Html || settings.MakeBackup;
-}
-
-// The site's service worker, relative to a page's target.
-QByteArray siteWorkerFor(const OutputPlan& plan, const QString& pageTarget) {
-    const QString worker = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
-    return QDir(QFileInfo(pageTarget).absolutePath()).relativeFilePath(worker).toUtf8();
-}
-
 // Writes the site's service worker at the output folder's root.
 Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
     const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
@@ -167,36 +154,18 @@ Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
     return CopyOutcome::Copied;
 }
 
-void copyOtherFiles(const OutputPlan& plan, const StrongKeyring* siteKeys, const QStringList& publicFiles,
-                    LockJobResult& result, UserInteraction& ui) {
+void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
+    LockJobState unused;
     for (const FileCopy& copy : plan.copies) {
-        // A protected site's files are written encrypted, but for those the
-        // user made public and those the server itself reads.
         const QString relative = output.relativeFilePath(copy.target);
-        const bool asItIs = siteKeys == nullptr || IsServerReadFile(relative) ||
-                            MatchesPublicPattern(relative, publicFiles);
-        OutputForm form;
-        if (!asItIs) {
-            const QByteArray type = SiteFileContentType(relative);
-            form.make = [siteKeys, type](const QByteArray& original) {
-                return BuildProtectedSiteFile(*siteKeys, original, type);
-            };
-            form.holds = [siteKeys](const QByteArray& written, const QByteArray& original) {
-                return ProtectedSiteFileHolds(written, *siteKeys, original);
-            };
-        }
-        const Result<CopyOutcome> done = CopyIntoOutput(plan.outputFolder, copy, asItIs ? nullptr : &form);
-        if (done) ++(asItIs ? result.publicFiles : result.protectedFiles);
-        if (!done) {
+        const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, unused, ui);
+        if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
-            ui.notify(MessageIcon::Error, QStringLiteral("Can't copy %1 into the output folder. \r\n\r\n%2")
-                                              .arg(copy.source, done.errorMessage()));
-        } else if (*done == CopyOutcome::Copied) {
-            ++result.copied;
-        } else {
-            ++result.unchanged;
+            continue;
         }
+        ++(kinds.encryptsSiteFile(relative) ? result.protectedFiles : result.publicFiles);
+        ++(done == ProtectOutcome::Done ? result.copied : result.unchanged);
     }
     // Links are left out on purpose, and named. Any other file left out
     // makes the job count as not whole: the output folder lacks a file of the
@@ -209,6 +178,84 @@ void copyOtherFiles(const OutputPlan& plan, const StrongKeyring* siteKeys, const
         ++result.copyFailures;
         ui.notify(MessageIcon::Warning, QStringLiteral("Not copied: %1").arg(file));
     }
+}
+
+// Strong mode derives every credential's key once for the whole job, on all
+// cores, before the first page; the site's keys are drawn first when the
+// settings have none yet.
+Result<StrongKeyring> deriveJobKeys(LockSettings& settings, LockJobResult& result, UserInteraction& ui) {
+    const Result<bool> drawn = ensureSiteKeys(settings);
+    if (!drawn) return drawn.error();
+    if (*drawn) {
+        result.strongSalt = settings.StrongSalt;
+        result.phpSiteId = settings.PhpSiteId;
+        result.phpSecret = settings.PhpSecret;
+    }
+    ui.progressBegin(0, strongCredentialCount(settings));
+    Result<StrongKeyring> keyring = DeriveStrongKeyring(settings, [&ui](int done, int) {
+        ui.progressPosition(done);
+        ui.keepResponsive();
+    });
+    ui.progressEnd();
+    if (!keyring) return keyring.error();
+    if (keyring->keys.isEmpty()) {
+        return Error{QStringLiteral("No password or user opens the pages: nothing was locked.")};
+    }
+    return keyring;
+}
+
+// What every page of the job shares: the settings with the password as the
+// pages take it, the master password of a user list, and in strong mode the
+// keys of every credential.
+Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& context,
+                        std::optional<StrongKeyring>& strongKeys, LockJobResult& result, UserInteraction& ui) {
+    context.typedSettings = request.settings;
+    LockSettings& settings = context.settings;
+    settings = request.settings;
+    if (settings.SingleMode) {
+        context.pagePassword = PreparePagePassword(settings);
+        // The server guards hash the same prepared password.
+        settings.SinglePassword = context.pagePassword;
+    } else {
+        context.pagePassword = request.drawMasterPassword ? request.drawMasterPassword() : drawMasterPassword();
+        result.masterPassword = context.pagePassword;
+    }
+    if (isStrong(settings)) {
+        Result<StrongKeyring> keyring = deriveJobKeys(settings, result, ui);
+        if (!keyring) return keyring.error();
+        strongKeys = std::move(keyring).value();
+        context.strongKeys = &*strongKeys;
+    }
+    context.output = request.output ? &*request.output : nullptr;
+    context.protectSite = ProtectsSiteFiles(request) && strongKeys;
+    context.publicFiles = request.publicFiles;
+    context.compatibleAsp = request.compatibleAsp;
+    return {};
+}
+
+// "N file(s) have been protected.", with what the user must know of the job.
+QString closingMessage(const LockJobRequest& request, const LockJobResult& result, bool protectSite) {
+    QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
+    if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("unprotected"));
+    if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
+        QString copies = QStringLiteral("%1 other file(s) copied, %2 unchanged").arg(result.copied).arg(result.unchanged);
+        if (protectSite) {
+            copies += QStringLiteral(" (%1 encrypted, %2 as they are)").arg(result.protectedFiles).arg(result.publicFiles);
+        }
+        if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
+        closing = copies + QStringLiteral(".\r\n") + closing;
+    }
+    if (!result.compatibleGuardPages.isEmpty()) {
+        closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
+        for (const QString& page : result.compatibleGuardPages) {
+            closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
+        }
+    }
+    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
+    if (isStrong(request.settings) && !request.output && result.count > 0) {
+        closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
+    }
+    return closing;
 }
 
 }  // namespace
@@ -245,71 +292,12 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     if (!folders) return folders.error();
 
     if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
-    LockSettings settings = request.settings;
-    const LockMode mode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;
     LockJobResult result;
-    QByteArray pagePassword;
-    if (mode == LockMode::Single) {
-        pagePassword = PreparePagePassword(settings);
-        // The server guards hash the same prepared password.
-        settings.SinglePassword = pagePassword;
-    } else {
-        pagePassword = request.drawMasterPassword ? request.drawMasterPassword()
-                                                  : drawMasterPassword();
-        result.masterPassword = pagePassword;
-    }
-
-    // Strong mode derives every credential's key once for the whole job, on all
-    // cores, before the first page.
+    ProtectionContext context;
     std::optional<StrongKeyring> strongKeys;
-    if (isStrong(settings)) {
-        const Result<bool> drawn = ensureSiteKeys(settings);
-        if (!drawn) return drawn.error();
-        if (*drawn) {
-            result.strongSalt = settings.StrongSalt;
-            result.phpSiteId = settings.PhpSiteId;
-            result.phpSecret = settings.PhpSecret;
-        }
-        ui.progressBegin(0, strongCredentialCount(settings));
-        Result<StrongKeyring> keyring = DeriveStrongKeyring(settings, [&ui](int done, int) {
-            ui.progressPosition(done);
-            ui.keepResponsive();
-        });
-        ui.progressEnd();
-        if (!keyring) return keyring.error();
-        if (keyring->keys.isEmpty()) {
-            return Error{QStringLiteral("No password or user opens the pages: nothing was locked.")};
-        }
-        strongKeys = std::move(keyring).value();
-    }
+    if (const Result<void> ready = prepareJob(request, context, strongKeys, result, ui); !ready) return ready.error();
+    const ProtectionKinds kinds(context);
 
-    // Strong mode: the PHP pages' hashes are made once, at the job's first PHP
-    // page, from the passwords as typed (trimmed, not yet lower-cased, in the
-    // form the PHP login posts), and
-    // shared by every PHP page of the job. When they cannot be made, no PHP
-    // page is locked: none falls back to the compatible guard unnoticed.
-    std::optional<Result<StrongPhpCredentials>> strongPhp;
-    const auto strongCredentials = [&]() -> const StrongPhpCredentials* {
-        if (!strongPhp) {
-            PhpHashParams params;
-            params.algorithm = settings.PhpHash == 1 ? PhpHashAlgorithm::Argon2id : PhpHashAlgorithm::Bcrypt;
-            params.bcryptCost = settings.PhpHashCost;
-            // The hashes are of what the guard's login page posts: the UTF-8 form.
-            PROTECT_OPTIONS options = FillProtectOptions(request.settings);
-            options.PhpSiteId = settings.PhpSiteId;
-            options.PhpSecret = settings.PhpSecret;
-            UserChainList users;
-            const Result<void> forms = UsePasswordForms(options, users, true);
-            strongPhp = forms ? MakeStrongPhpCredentials(options, params) : Result<StrongPhpCredentials>(forms.error());
-            if (!*strongPhp) {
-                ui.notify(MessageIcon::Error, QStringLiteral("PHP pages can't be locked in strong mode: ") +
-                                                  strongPhp->errorMessage());
-            }
-        }
-        return strongPhp->ok() ? &strongPhp->value() : nullptr;
-    };
-
-    const bool protectSite = ProtectsSiteFiles(request) && strongKeys;
     const auto total = static_cast<int>(request.files.size());
     ui.progressBegin(0, total);
     // Pages are written in batches that share their syncs; a page counts as
@@ -332,61 +320,23 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         const BackupPair pair = BackupPairFor(path);
         if (batch.holds(pair.pagePath) || batch.holds(pair.backupPath)) batch.commit();
         ui.progressPage(i, path);
-        QString outputPath;
+        const QString outputPath = request.output ? request.output->pageTargets.value(i) : QString();
         if (request.output) {
-            outputPath = request.output->pageTargets.value(i);
-            const Result<void> folder = MakeTargetFolder(request.output->outputFolder, outputPath);
-            if (!folder) {
+            if (const Result<void> folder = MakeTargetFolder(request.output->outputFolder, outputPath); !folder) {
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path +
                                                   QStringLiteral(". \r\n\r\n") + folder.errorMessage());
                 continue;
             }
         }
-        if (isAspNetPage(path)) {
-            ui.notify(MessageIcon::Error, AspNetRefusal(path));
-            continue;
-        }
-        if (protectorFor(path) == PageProtector::Asp && isStrong(settings) && !request.compatibleAsp) {
-            ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path + QStringLiteral(". \r\n\r\n") +
-                                              StrongAspQuestion({path}).section(QStringLiteral("\r\n"), 0, 0));
-            continue;
-        }
+        Protection& kind = kinds.forPage(path);
         const int waiting = batch.size();
-        bool locked = false;
-        switch (protectorFor(path)) {
-            case PageProtector::Php: {
-                const StrongPhpCredentials* strong = isStrong(settings) ? strongCredentials() : nullptr;
-                if (isStrong(settings) && strong == nullptr) break;
-                locked = ProtectServerPage(path, job.lockedBefore, true, settings, ui, strong, outputPath, &batch);
-                break;
-            }
-            case PageProtector::Asp:
-                // Classic ASP has no password API: ASP pages keep the compatible
-                // guard, and a strong job says so for each of them.
-                locked = ProtectServerPage(path, job.lockedBefore, false, settings, ui, nullptr, outputPath, &batch);
-                break;
-            case PageProtector::Html: {
-                HtmlPageRequest page;
-                page.pagePath = path;
-                page.password = pagePassword;
-                page.protectionType = protectionTypeFromIndex(settings.ProtectionType);
-                page.lockMode = mode;
-                page.TemplatePath = settings.TemplatePath;
-                page.MakeBackup = settings.MakeBackup;
-                page.strongKeys = strongKeys ? &*strongKeys : nullptr;
-                page.outputPath = outputPath;
-                if (protectSite) page.siteWorker = siteWorkerFor(*request.output, outputPath);
-                locked = EncryptHtmlFile(settings, page, job, ui);
-                break;
-            }
-        }
-        if (locked) {
+        if (kind.protect({path, outputPath}, job, ui) != ProtectOutcome::NotDone) {
             const QString written = request.output ? outputPath : path;
-            const bool compatibleAsp = protectorFor(path) == PageProtector::Asp && isStrong(settings);
-            const bool backupLeft = !request.output && leftBackup(path, settings);
-            const auto countLocked = [&result, &ui, written, path, compatibleAsp, backupLeft, i](bool done) {
+            const bool weaker = kind.weakerThanAsked();
+            const bool backupLeft = !request.output && kind.leavesBackup();
+            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, i](bool done) {
                 if (!done) return;
-                if (compatibleAsp) result.compatibleGuardPages.append(path);
+                if (weaker) result.compatibleGuardPages.append(path);
                 if (backupLeft) ++result.backupsWritten;
                 result.rows.append(lockedFileRowFor(written));
                 ui.pageDone(written);
@@ -410,8 +360,8 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // The pages done before a stop are written too.
     batch.commit();
     if (request.output && !result.cancelled) {
-        copyOtherFiles(*request.output, protectSite ? &*strongKeys : nullptr, request.publicFiles, result, ui);
-        if (protectSite) {
+        copyOtherFiles(*request.output, kinds, result, ui);
+        if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.
             const Result<CopyOutcome> worker = writeSiteWorker(*request.output);
@@ -423,27 +373,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
     }
     ui.progressEnd();
-    QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been protected.");
-    if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("unprotected"));
-    if (request.output && (result.copied + result.unchanged + result.copyFailures) > 0) {
-        QString copies = QStringLiteral("%1 other file(s) copied, %2 unchanged").arg(result.copied).arg(result.unchanged);
-        if (protectSite) {
-            copies += QStringLiteral(" (%1 encrypted, %2 as they are)").arg(result.protectedFiles).arg(result.publicFiles);
-        }
-        if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
-        closing = copies + QStringLiteral(".\r\n") + closing;
-    }
-    if (!result.compatibleGuardPages.isEmpty()) {
-        closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
-        for (const QString& page : result.compatibleGuardPages) {
-            closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
-        }
-    }
-    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
-    if (isStrong(settings) && !request.output && result.count > 0) {
-        closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
-    }
-    ui.notify(MessageIcon::Information, closing);
+    ui.notify(MessageIcon::Information, closingMessage(request, result, context.protectSite));
     return result;
 }
 

@@ -1,8 +1,8 @@
 #include "lists/AutoCreate.h"
 
+#include "base/TextLines.h"
 #include "lists/RandomString.h"
 #include "lists/UserList.h"
-#include "store/IniFile.h"
 
 #include <QSet>
 

@@ -3,8 +3,8 @@
 #include "base/FileIo.h"
 #include "base/TextFile.h"
 #include "base/TextLines.h"
+#include "base/TextLines.h"
 #include "base/UserInteraction.h"
-#include "store/IniFile.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "lists/FindUser.h"
 
+#include "base/TextLines.h"
 #include "base/UserInteraction.h"
 #include "lists/Collation.h"
-#include "store/IniFile.h"
 
 namespace selvane {
 

@@ -1,8 +1,8 @@
 #include "lists/ScanFolder.h"
 
+#include "base/ContentFileNames.h"
 #include "base/FolderNames.h"
 #include "base/UserInteraction.h"
-#include "engine/StandaloneLogin.h"
 #include "lists/FileList.h"
 
 #include <QFile>

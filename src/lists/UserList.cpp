@@ -2,9 +2,9 @@
 
 #include "base/FileIo.h"
 #include "base/TextFile.h"
+#include "base/TextLines.h"
 #include "base/UserInteraction.h"
 #include "lists/UserCsv.h"
-#include "store/IniFile.h"
 
 #include <algorithm>
 

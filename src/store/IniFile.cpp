@@ -28,14 +28,6 @@ int hexDigit(char c) {
 
 }  // namespace
 
-QByteArray trimBlanks(const QByteArray& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return text.mid(begin, end - begin);
-}
-
 std::optional<int> parseIniInteger(const QByteArray& text) {
     qsizetype pos = 0;
     bool negative = false;

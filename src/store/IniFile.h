@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/TextLines.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -71,8 +72,5 @@ std::optional<int> parseIniInteger(const QByteArray& text);
 // A yes/no value: an integer (true when not 0), or "true", "false", "yes" or
 // "no" in any letter case. Anything else is no yes/no value.
 std::optional<bool> parseIniBool(const QByteArray& text);
-
-// Removes leading and trailing bytes up to and including the blank.
-QByteArray trimBlanks(const QByteArray& text);
 
 }  // namespace selvane

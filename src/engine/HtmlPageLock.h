@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "base/UserInteraction.h"
+#include "engine/EncryptHtml.h"
+#include "engine/LockTypes.h"
+#include "engine/PageDecoding.h"
+
+namespace selvane {
+
+// What a kind of HTML protection locks: the original's bytes, once an earlier
+// lock of the page is settled.
+struct HtmlLockSource {
+    const QString& pagePath;    // the page locked (the backup's page when locked again)
+    const QString& targetPath;  // where its locked form goes
+    const QByteArray& bytes;    // the original, as it lies on disk
+    const PageContent& page;    // the original, decoded
+};
+
+// The locked form of an HTML page: whole, or in pieces made as they are
+// written; with a stand-alone login also the content file beside it.
+struct LockedHtml {
+    QByteArray page;
+    std::optional<LockedPageText> pageText;
+    QString contentFilePath;  // empty: no content file
+    QByteArray contentFile;
+    // What pageText reads besides the source: a content made for the page and
+    // the option block that follows it.
+    QByteArray ownContent;
+    QByteArray optionBlock;
+};
+
+// Makes the locked form of a page into `locked`, which stays where it is while
+// the page is written. On false the reason has been reported.
+using HtmlPageMaker = std::function<bool(const HtmlLockSource& source, LockedHtml& locked)>;
+
+// Locks one HTML page with `make`, the part that differs between the kinds:
+// reads the page, settles an earlier lock by the job's standing answer (or
+// asks), leaves an output page that holds the locked bytes already as it is,
+// and writes the backup, the content file and the page through the job's batch.
+// Returns true when the page was written or waits for the batch's commit; on
+// false the page is as it was. Sets job.cancelled when the user cancels.
+bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInteraction& interaction,
+                  const HtmlPageMaker& make);
+
+// "Can't lock file <page>." with the reason.
+void ReportPageNotLocked(UserInteraction& interaction, const QString& pagePath,
+                         const QString& reason);
+
+}  // namespace selvane
