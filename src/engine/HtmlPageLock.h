@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <functional>
-#include <optional>
-
 #include "base/UserInteraction.h"
 #include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
 #include "engine/PageDecoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace selvane {
 

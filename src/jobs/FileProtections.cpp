@@ -1,8 +1,9 @@
-#include <QDir>
+#include "jobs/Protection.h"
 
 #include "engine/SiteFile.h"
 #include "engine/StrongPage.h"
-#include "jobs/Protection.h"
+
+#include <QDir>
 
 namespace selvane {
 

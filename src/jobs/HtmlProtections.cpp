@@ -1,12 +1,13 @@
-#include <QDir>
-#include <QFileInfo>
+#include "jobs/Protection.h"
 
 #include "engine/CompatibleHtml.h"
 #include "engine/EncryptHtml.h"
 #include "engine/HtmlPageLock.h"
 #include "engine/SiteFile.h"
 #include "engine/StrongHtml.h"
-#include "jobs/Protection.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace selvane {
 

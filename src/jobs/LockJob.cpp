@@ -156,10 +156,11 @@ Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
 
 void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
-    LockJobState unused;
+    // Files other than pages ask nothing and are written one by one.
+    LockJobState filesJob;
     for (const FileCopy& copy : plan.copies) {
         const QString relative = output.relativeFilePath(copy.target);
-        const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, unused, ui);
+        const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
             continue;

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-#include <memory>
-
 #include "base/UserInteraction.h"
+#include "engine/EncryptHtml.h"
 #include "engine/LockSettings.h"
 #include "engine/LockTypes.h"
 #include "jobs/OutputFolder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
 
 namespace selvane {
 
@@ -64,7 +66,7 @@ struct ProtectionContext {
 };
 
 // The engine's request for one HTML page of the job.
-struct HtmlPageRequest HtmlRequestFor(const ProtectionContext& context,
+HtmlPageRequest HtmlRequestFor(const ProtectionContext& context,
                                       const ProtectTarget& target);
 
 // The kinds, one file each.

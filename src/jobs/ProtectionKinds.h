@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "jobs/Protection.h"
+
+#include <memory>
 
 namespace selvane {
 

@@ -1,8 +1,9 @@
-#include <optional>
+#include "jobs/Protection.h"
 
 #include "engine/PageCommit.h"
-#include "jobs/Protection.h"
 #include "server/ProtectPhp.h"
+
+#include <optional>
 
 namespace selvane {
 
