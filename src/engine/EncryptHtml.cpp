@@ -474,15 +474,18 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
         QByteArray bytes;
     };
     std::optional<ContentFile> contentFile;
-    QByteArray lockedPage;
     // The compatible page, in pieces; its content lies in these.
     std::optional<LockedPageText> lockedText;
+    // The strong page (and content file), encrypted as they are written.
+    std::optional<StrongLockedFiles> strongFiles;
     QByteArray ownContent;
     QByteArray optionBlock;
     if (request.strongKeys) {
-        // Strong pages carry the page's bytes as they were read, byte for byte.
+        // Strong pages carry the page's bytes as they were read, byte for byte;
+        // a text decoded from them is not needed.
+        page = {};
         const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
-        const Result<StrongLockedFiles> files = BuildStrongLockedFiles(
+        Result<StrongLockedFiles> files = BuildStrongLockedFiles(
             settings, *request.strongKeys, targetPath, lockSource.source.bytes,
             templateBytes ? *templateBytes : QByteArray(), request.lockMode, request.protectionType,
             request.siteWorker);
@@ -490,8 +493,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
             reportNotLocked(interaction, pagePath, files.errorMessage());
             return false;
         }
-        lockedPage = files->page;
-        if (!files->contentFilePath.isEmpty()) contentFile = ContentFile{files->contentFilePath, files->contentFile};
+        strongFiles = std::move(files).value();
     } else {
         const std::function<void()> keepResponsive = [&interaction] { interaction.keepResponsive(); };
 
@@ -590,9 +592,10 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     }
     // An output page that holds these bytes already stays as it is, so a
     // second run changes only the pages whose text changed.
-    if (intoOutput && !contentFile && target &&
+    const bool withContentFile = contentFile || (strongFiles && strongFiles->contentFile);
+    if (intoOutput && !withContentFile && target &&
         holdsOwnCopy(*target, processOwnerWithMode(lockSource.source.owner.mode, targetPath)) &&
-        (lockedText ? lockedText->equals(target->bytes) : target->bytes == lockedPage)) {
+        (lockedText ? lockedText->equals(target->bytes) : strongFiles->page.equals(target->bytes))) {
         return true;
     }
 
@@ -602,16 +605,19 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // An output page is this job's own file with its source's mode, whoever
     // made the file it replaces.
     if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode, targetPath);
-    if (lockedText) {
-        // Made block by block as it is written; a window stays responsive.
-        plan.lockedPageBlocks = [&lockedText, &interaction](const std::function<bool(QByteArrayView)>& write) {
-            return lockedText->writeTo([&](QByteArrayView block) {
+    // Made block by block as it is written; a window stays responsive.
+    const auto madeAsWritten = [&interaction](const auto& text) {
+        return [&text, &interaction](const std::function<bool(QByteArrayView)>& write) {
+            return text.writeTo([&](QByteArrayView block) {
                 interaction.keepResponsive();
                 return write(block);
             });
         };
+    };
+    if (lockedText) {
+        plan.lockedPageBlocks = madeAsWritten(*lockedText);
     } else {
-        plan.lockedPage = lockedPage;
+        plan.lockedPageBlocks = madeAsWritten(strongFiles->page);
     }
     plan.backupPath = BackupPathOf(pagePath);
     // A page locked again from its own backup keeps that backup as it is.
@@ -624,6 +630,9 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     if (contentFile) {
         plan.contentFilePath = contentFile->path;
         plan.contentFile = contentFile->bytes;
+    } else if (strongFiles && strongFiles->contentFile) {
+        plan.contentFilePath = strongFiles->contentFilePath;
+        plan.contentFileBlocks = madeAsWritten(*strongFiles->contentFile);
     }
     // Without a backup of its own, an older backup beside a page that was not
     // locked holds other bytes than the page: un-locking would bring them back
@@ -638,7 +647,7 @@ bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& reques
     // what the locked page makes useless.
     PageCommitBatch::Done afterCommit = [&interaction, pagePath, targetPath, backupPath = plan.backupPath,
                                          staleBackup, intoOutput, lockedBefore,
-                                         contentPath = contentFile ? contentFile->path : QString()](
+                                         contentPath = plan.contentFilePath](
                                             const std::optional<CommitFailure>& failure) {
         if (failure) {
             if (failure->pageChanged) {
