@@ -20,7 +20,8 @@ LockSettings strongSettings() {
 }
 
 // Locking a 10 MB page in strong mode, once the job's key is derived: the data
-// element (AES-256-GCM and base64) and the page around it.
+// element (AES-256-GCM and base64) and the page around it, handed on block by
+// block as to the file.
 void BM_StrongLockPage10MB(benchmark::State& state) {
     QRandomGenerator random(7);
     QByteArray page(10 * 1000 * 1000, Qt::Uninitialized);
@@ -29,8 +30,16 @@ void BM_StrongLockPage10MB(benchmark::State& state) {
     const StrongKeyring keyring = *DeriveStrongKeyring(settings);
     const QByteArray templateText = "<html><head></head><body><form name=\"htform\"></form></body></html>";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BuildStrongLockedFiles(settings, keyring, QStringLiteral("/site/page.html"), page,
-                                                        templateText, LockMode::Single, ProtectionType::Page));
+        const Result<StrongLockedFiles> files = BuildStrongLockedFiles(
+            settings, keyring, QStringLiteral("/site/page.html"), page, templateText, LockMode::Single,
+            ProtectionType::Page);
+        qsizetype written = 0;
+        files->page.writeTo([&written](QByteArrayView block) {
+            benchmark::DoNotOptimize(block.data());
+            written += block.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(written);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * page.size());
 }

@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 namespace selvane {
 
 namespace {
@@ -118,7 +120,8 @@ bool MakeCompatibleHtml(const LockSettings& settings, const HtmlPageRequest& req
         const QFileInfo pageInfo(source.targetPath);
         const QString name = ContentFileName(pageInfo.fileName(), StandaloneRunValuesOfThisRun());
         locked.contentFilePath = pageInfo.absolutePath() + QLatin1Char('/') + name;
-        locked.contentFile = ContentFileText(source.bytes, pageInfo.fileName());
+        locked.contentFileBlocks = [file = ContentFileText(source.bytes, pageInfo.fileName())](
+                                       const std::function<bool(QByteArrayView)>& write) { return write(file); };
         ownContent = RedirectPage(name);
         content = ownContent;
         utf8Content = false;
@@ -190,9 +193,12 @@ bool MakeCompatibleHtml(const LockSettings& settings, const HtmlPageRequest& req
     parts.headCopy = headCopy;
     parts.pageOptionBlock = PageOptionBlock(settings);
     parts.language = PageLanguage(page.text());
-    locked.pageText = AssembleLockedPageAround(templateText, parts,
-                                               ChunkArrayText(content, optionBlock, contentKey, settings.Faster),
-                                               settings, request.lockMode);
+    // The chunk array reads the content where it lies: in the page or in `locked`.
+    const auto text = std::make_shared<const LockedPageText>(AssembleLockedPageAround(
+        templateText, parts, ChunkArrayText(content, optionBlock, contentKey, settings.Faster), settings,
+        request.lockMode));
+    locked.pageBlocks = [text](const std::function<bool(QByteArrayView)>& write) { return text->writeTo(write); };
+    locked.pageEquals = [text](QByteArrayView bytes) { return text->equals(bytes); };
     return true;
 }
 

@@ -151,7 +151,7 @@ bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInterac
     // second run changes only the pages whose text changed.
     if (intoOutput && locked.contentFilePath.isEmpty() && target &&
         holdsOwnCopy(*target, processOwnerWithMode(lockSource.source.owner.mode, targetPath)) &&
-        (locked.pageText ? locked.pageText->equals(target->bytes) : target->bytes == locked.page)) {
+        locked.pageEquals(target->bytes)) {
         return true;
     }
 
@@ -161,17 +161,16 @@ bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInterac
     // An output page is this job's own file with its source's mode, whoever
     // made the file it replaces.
     if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode, targetPath);
-    if (locked.pageText) {
-        // Made block by block as it is written; a window stays responsive.
-        plan.lockedPageBlocks = [&locked, &interaction](const std::function<bool(QByteArrayView)>& write) {
-            return locked.pageText->writeTo([&](QByteArrayView block) {
+    // Made block by block as it is written; a window stays responsive.
+    const auto madeAsWritten = [&interaction](const ByteBlocks& blocks) -> ByteBlocks {
+        return [&blocks, &interaction](const std::function<bool(QByteArrayView)>& write) {
+            return blocks([&](QByteArrayView block) {
                 interaction.keepResponsive();
                 return write(block);
             });
         };
-    } else {
-        plan.lockedPage = locked.page;
-    }
+    };
+    plan.lockedPageBlocks = madeAsWritten(locked.pageBlocks);
     plan.backupPath = BackupPathOf(pagePath);
     // A page locked again from its own backup keeps that backup as it is.
     const bool backupHoldsSource = lockSource.fromBackup && lockSource.backupPath == plan.backupPath;
@@ -182,7 +181,7 @@ bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInterac
     }
     if (!locked.contentFilePath.isEmpty()) {
         plan.contentFilePath = locked.contentFilePath;
-        plan.contentFile = locked.contentFile;
+        plan.contentFileBlocks = madeAsWritten(locked.contentFileBlocks);
     }
     // Without a backup of its own, an older backup beside a page that was not
     // locked holds other bytes than the page: un-locking would bring them back

@@ -1,35 +1,40 @@
 #pragma once
 
+#include "base/FileIo.h"
 #include "base/UserInteraction.h"
 #include "engine/EncryptHtml.h"
 #include "engine/LockTypes.h"
 #include "engine/PageDecoding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace selvane {
 
 // What a kind of HTML protection locks: the original's bytes, once an earlier
-// lock of the page is settled.
+// lock of the page is settled. The decoded page may be released (set empty)
+// by a kind that has no more use for it.
 struct HtmlLockSource {
     const QString& pagePath;    // the page locked (the backup's page when locked again)
     const QString& targetPath;  // where its locked form goes
-    const QByteArray& bytes;    // the original, as it lies on disk
-    const PageContent& page;    // the original, decoded
+    const QByteArray& bytes;    // the original, as it lies on disk; read while written
+    PageContent& page;          // the original, decoded
 };
 
-// The locked form of an HTML page: whole, or in pieces made as they are
-// written; with a stand-alone login also the content file beside it.
+// The locked form of an HTML page, made block by block as it is written, so
+// that a large page is never whole in memory; with a stand-alone login also
+// the content file beside it.
 struct LockedHtml {
-    QByteArray page;
-    std::optional<LockedPageText> pageText;
+    ByteBlocks pageBlocks;
+    // Whether a file holds the locked page already (an output page of an
+    // earlier run).
+    std::function<bool(QByteArrayView bytes)> pageEquals;
     QString contentFilePath;  // empty: no content file
-    QByteArray contentFile;
-    // What pageText reads besides the source: a content made for the page and
+    ByteBlocks contentFileBlocks;
+    // What the blocks read besides the source: a content made for the page and
     // the option block that follows it.
     QByteArray ownContent;
     QByteArray optionBlock;

@@ -41,6 +41,9 @@ struct LockedPagePlan {
     std::optional<FileOwner> owner;
     // The separate content file of a stand-alone login.
     std::optional<QByteArray> contentFile;
+    // When set, the content file's bytes, made as they are written;
+    // contentFile is not used.
+    ByteBlocks contentFileBlocks;
     QString contentFilePath;
 };
 

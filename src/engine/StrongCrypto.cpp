@@ -3,6 +3,7 @@
 #include "base/CryptoLibraries.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -81,35 +82,71 @@ Result<QByteArray> hmacSha256(const QByteArray& key, const QByteArray& data) {
     return out;
 }
 
-Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain) {
+struct AesGcmEncryption::State {
+    const LibCrypto* ssl = nullptr;
+    EVP_CIPHER_CTX* ctx = nullptr;
+    ~State() {
+        if (ctx != nullptr) ssl->EVP_CIPHER_CTX_free(ctx);
+    }
+};
+
+AesGcmEncryption::AesGcmEncryption(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+AesGcmEncryption::AesGcmEncryption(AesGcmEncryption&&) noexcept = default;
+AesGcmEncryption& AesGcmEncryption::operator=(AesGcmEncryption&&) noexcept = default;
+AesGcmEncryption::~AesGcmEncryption() = default;
+
+Result<AesGcmEncryption> AesGcmEncryption::start(const QByteArray& key, const QByteArray& iv) {
     if (key.size() != kAesKeySize || iv.size() != kGcmIvSize) return cryptoError("key or nonce size");
     const Result<const LibCrypto*> loaded = libCrypto();
     if (!loaded) return loaded.error();
+    auto state = std::make_unique<State>();
+    state->ssl = *loaded;
     const LibCrypto& ssl = **loaded;
-    CipherContext ctx = newContext(ssl);
-    QByteArray out(plain.size() + kGcmTagSize, '\0');
-    qsizetype written = 0;
-    int last = 0;
-    if (!ctx || ssl.EVP_EncryptInit_ex(ctx.get(), ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
-        ssl.EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
+    state->ctx = ssl.EVP_CIPHER_CTX_new();
+    if (state->ctx == nullptr ||
+        ssl.EVP_EncryptInit_ex(state->ctx, ssl.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        ssl.EVP_CIPHER_CTX_ctrl(state->ctx, EVP_CTRL_GCM_SET_IVLEN, kGcmIvSize, nullptr) != 1 ||
+        ssl.EVP_EncryptInit_ex(state->ctx, nullptr, nullptr, bytes(key), bytes(iv)) != 1) {
         return cryptoError("AES-GCM set-up");
     }
-    // EVP takes int lengths: feed large pages in pieces.
-    constexpr qsizetype kPiece = qsizetype{1} << 30;
-    for (qsizetype done = 0; done < plain.size(); done += kPiece) {
-        const int piece = static_cast<int>(std::min(kPiece, plain.size() - done));
+    return AesGcmEncryption(std::move(state));
+}
+
+bool AesGcmEncryption::update(QByteArrayView plain, char* cipher) {
+    // EVP takes int lengths: large pieces go in parts.
+    constexpr qsizetype kPart = qsizetype{1} << 30;
+    auto* out = reinterpret_cast<unsigned char*>(cipher);
+    const auto* in = reinterpret_cast<const unsigned char*>(plain.data());
+    for (qsizetype done = 0; done < plain.size(); done += kPart) {
+        const int part = static_cast<int>(std::min(kPart, plain.size() - done));
         int n = 0;
-        if (ssl.EVP_EncryptUpdate(ctx.get(), bytes(out) + written, &n, bytes(plain) + done, piece) != 1) {
-            return cryptoError("AES-GCM");
+        if (m_state->ssl->EVP_EncryptUpdate(m_state->ctx, out + done, &n, in + done, part) != 1 || n != part) {
+            return false;
         }
-        written += n;
     }
-    if (ssl.EVP_EncryptFinal_ex(ctx.get(), bytes(out) + written, &last) != 1 ||
-        ssl.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
-                            bytes(out) + written + last) != 1) {
-        return cryptoError("AES-GCM tag");
+    return true;
+}
+
+QByteArray AesGcmEncryption::finish() {
+    // GCM keeps nothing back: the final step writes no bytes, only the tag is left.
+    unsigned char none[16];
+    int last = 0;
+    QByteArray tag(kGcmTagSize, '\0');
+    if (m_state->ssl->EVP_EncryptFinal_ex(m_state->ctx, none, &last) != 1 || last != 0 ||
+        m_state->ssl->EVP_CIPHER_CTX_ctrl(m_state->ctx, EVP_CTRL_GCM_GET_TAG, kGcmTagSize, bytes(tag)) != 1) {
+        return {};
     }
+    return tag;
+}
+
+Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain) {
+    Result<AesGcmEncryption> encryption = AesGcmEncryption::start(key, iv);
+    if (!encryption) return encryption.error();
+    QByteArray out(plain.size() + kGcmTagSize, Qt::Uninitialized);
+    if (!encryption.value().update(plain, out.data())) return cryptoError("AES-GCM");
+    const QByteArray tag = encryption.value().finish();
+    if (tag.isEmpty()) return cryptoError("AES-GCM tag");
+    std::memcpy(out.data() + plain.size(), tag.constData(), kGcmTagSize);
     return out;
 }
 

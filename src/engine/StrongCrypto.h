@@ -4,6 +4,9 @@
 #include "engine/LockSettings.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
 
 namespace selvane {
 
@@ -29,6 +32,29 @@ Result<QByteArray> hmacSha256(const QByteArray& key, const QByteArray& data);
 
 // AES-256-GCM with an empty additional-data field: ciphertext followed by the tag.
 Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain);
+
+// aesGcmEncrypt for bytes handed in one piece after another, so that a large
+// page's ciphertext need never be whole in memory: each piece's ciphertext as
+// it comes (as long as the piece: GCM is a stream mode), the tag at the end.
+class AesGcmEncryption {
+public:
+    // An error when the key or nonce has the wrong size or the library fails.
+    static Result<AesGcmEncryption> start(const QByteArray& key, const QByteArray& iv);
+    AesGcmEncryption(AesGcmEncryption&&) noexcept;
+    AesGcmEncryption& operator=(AesGcmEncryption&&) noexcept;
+    ~AesGcmEncryption();
+
+    // Encrypts `plain` into `cipher`, which has room for plain.size() bytes;
+    // false when the library fails.
+    bool update(QByteArrayView plain, char* cipher);
+    // The tag (kGcmTagSize bytes) once every piece is in; empty when the library fails.
+    QByteArray finish();
+
+private:
+    struct State;
+    explicit AesGcmEncryption(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
 
 // The plaintext, or an error when the tag does not match (wrong key or changed bytes).
 Result<QByteArray> aesGcmDecrypt(const QByteArray& key, const QByteArray& iv,

@@ -13,7 +13,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
+#include <cstring>
 
 namespace selvane {
 
@@ -81,6 +83,32 @@ QByteArray attributeText(QByteArray value) {
     return value.replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
 }
 
+// Where `lowercaseText`, which begins with no letter, first stands in the
+// text from `from` on, in any letter case of ASCII letters: where it stands in
+// the lowercased text, without a lowercased copy of a whole page.
+qsizetype indexOfLowercase(QByteArrayView text, QByteArrayView lowercaseText, qsizetype from = 0) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char first = lowercaseText.front();
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (at + lowercaseText.size() > text.size()) return -1;
+        qsizetype k = 1;
+        while (k < lowercaseText.size() && lower(text[at + k]) == lowercaseText[k]) ++k;
+        if (k == lowercaseText.size()) return at;
+    }
+    return -1;
+}
+
+// A strong page's login script, by AssembleLockedPage, when its data element
+// is `before` + the content's base64 + `after`: the page is assembled around a
+// place that stands for the base64 and is cut there. The assembly looks for
+// tags and placeholders, which all hold "<" or "#": in base64 or across its
+// quotes none can begin, so the pieces join to the page assembled whole.
+// The place holds a zero byte, which the template (cut at its first) cannot,
+// and "<", which the head copy never copies (its titles and attribute values
+// are escaped): its first occurrence is the data element's, at the start of
+// the login script.
+constexpr char kContentPlace[] = "\0<#STRONGCONTENT>\0";
+
 bool isIconRelation(const QByteArray& rel) {
     for (const QByteArray& word : rel.toLower().simplified().split(' ')) {
         if (word == "icon" || word == "apple-touch-icon" || word == "mask-icon")
@@ -90,6 +118,34 @@ bool isIconRelation(const QByteArray& rel) {
 }
 
 }  // namespace
+
+qsizetype StrongPageText::size() const {
+    return before.size() + content.size() + after.size();
+}
+
+bool StrongPageText::writeTo(const std::function<bool(QByteArrayView block)>& write) const {
+    return write(before) && content.writeTo(write) && write(after);
+}
+
+QByteArray StrongPageText::toBytes() const {
+    QByteArray out;
+    out.reserve(size());
+    writeTo([&out](QByteArrayView block) {
+        out.append(block);
+        return true;
+    });
+    return out;
+}
+
+bool StrongPageText::equals(QByteArrayView bytes) const {
+    if (bytes.size() != size()) return false;
+    qsizetype at = 0;
+    return writeTo([&](QByteArrayView block) {
+        const bool same = std::memcmp(bytes.data() + at, block.data(), static_cast<std::size_t>(block.size())) == 0;
+        at += block.size();
+        return same;
+    });
+}
 
 QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMode,
                                   ProtectionType protectionType, bool standalone,
@@ -115,45 +171,44 @@ QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMod
 QByteArray StrongHeadCopy(const QByteArray& pageBytes, bool copyTitle) {
     if (pageBytes.startsWith("\xFF\xFE") || pageBytes.startsWith("\xFE\xFF"))
         return {};
-    const QByteArray lower = pageBytes.toLower();
-    const qsizetype open = lower.indexOf("<head");
+    const qsizetype open = indexOfLowercase(pageBytes, "<head");
     if (open < 0 ||
-        (open + 5 < lower.size() && lower[open + 5] != '>' && !isHtmlSpace(lower[open + 5])))
+        (open + 5 < pageBytes.size() && pageBytes[open + 5] != '>' && !isHtmlSpace(pageBytes[open + 5])))
         return {};
-    const qsizetype start = lower.indexOf('>', open);
-    const qsizetype close = lower.indexOf("</head>", start);
+    const qsizetype start = pageBytes.indexOf('>', open);
+    const qsizetype close = start < 0 ? -1 : indexOfLowercase(pageBytes, "</head>", start);
     if (start < 0 || close < 0)
         return {};
 
     QByteArray copy;
     qsizetype at = start + 1;
     while (at < close) {
-        const qsizetype tag = lower.indexOf('<', at);
+        const qsizetype tag = pageBytes.indexOf('<', at);
         if (tag < 0 || tag >= close)
             break;
-        if (lower.mid(tag, 4) == "<!--") {
-            const qsizetype end = lower.indexOf("-->", tag + 4);
+        if (pageBytes.mid(tag, 4) == "<!--") {
+            const qsizetype end = pageBytes.indexOf("-->", tag + 4);
             at = end < 0 ? close : end + 3;
             continue;
         }
         qsizetype nameEnd = tag + 1;
-        while (nameEnd < close && std::isalnum(static_cast<unsigned char>(lower[nameEnd])))
+        while (nameEnd < close && std::isalnum(static_cast<unsigned char>(pageBytes[nameEnd])))
             ++nameEnd;
-        const QByteArray name = lower.mid(tag + 1, nameEnd - tag - 1);
-        const qsizetype tagEnd = lower.indexOf('>', nameEnd);
+        const QByteArray name = pageBytes.mid(tag + 1, nameEnd - tag - 1).toLower();
+        const qsizetype tagEnd = pageBytes.indexOf('>', nameEnd);
         if (tagEnd < 0)
             break;
         at = tagEnd + 1;
         if (name == "script" || name == "style" || name == "noscript" || name == "template" ||
             name == "title" || name == "textarea" || name == "xmp") {
             // Text elements: their text is never markup; only a title is kept.
-            const qsizetype end = lower.indexOf(QByteArray("</" + name), at);
+            const qsizetype end = indexOfLowercase(pageBytes, QByteArray("</" + name), at);
             const QByteArray text = pageBytes.mid(at, (end < 0 ? close : end) - at);
             if (name == "title" && copyTitle)
                 copy += "<title>" + QByteArray(text).replace('<', "&lt;") + "</title>";
             if (end < 0)
                 break;
-            const qsizetype endClose = lower.indexOf('>', end);
+            const qsizetype endClose = pageBytes.indexOf('>', end);
             at = endClose < 0 ? close : endClose + 1;
             continue;
         }
@@ -204,17 +259,25 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     if (settings.CopyHead) parts.headCopy = StrongHeadCopy(pageBytes, settings.CopyTitle);
     parts.pageOptionBlock = PageOptionBlock(settings);
     parts.language = PageLanguage(pageBytes);
-    const auto assemble = [&](const QByteArray& dataElement, bool loginPageOfStandalone) {
-        parts.loginScript =
-            BuildStrongLoginScript(settings, lockMode, protectionType, loginPageOfStandalone, dataElement);
-        return AssembleLockedPage(templateText, parts, settings, lockMode);
+    const QByteArray place = QByteArray::fromRawData(kContentPlace, sizeof kContentPlace - 1);
+    const auto assemble = [&](const StrongDataElement& element,
+                              bool loginPageOfStandalone) -> Result<StrongPageText> {
+        parts.loginScript = BuildStrongLoginScript(settings, lockMode, protectionType, loginPageOfStandalone,
+                                                   element.before + place + element.after);
+        const QByteArray page = AssembleLockedPage(templateText, parts, settings, lockMode);
+        const qsizetype at = page.indexOf(place);
+        if (at < 0) return Error{QStringLiteral("The locked page could not be made.")};
+        return StrongPageText{page.first(at), element.content, page.sliced(at + place.size())};
     };
 
     StrongLockedFiles files;
-    const Result<QByteArray> original = BuildStrongDataElement(keyring, pageBytes, charset, afterContent, siteWorker);
+    const Result<StrongDataElement> original =
+        MakeStrongDataElement(keyring, pageBytes, charset, afterContent, siteWorker);
     if (!original) return original.error();
     if (!standalone) {
-        files.page = assemble(*original, false);
+        Result<StrongPageText> page = assemble(*original, false);
+        if (!page) return page.error();
+        files.page = std::move(page).value();
         return files;
     }
 
@@ -223,10 +286,15 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     const QFileInfo info(pagePath);
     const QString name = ContentFileName(info.fileName(), StandaloneRunValuesOfThisRun());
     files.contentFilePath = info.absolutePath() + QLatin1Char('/') + name;
-    files.contentFile = assemble(*original, false);
-    const Result<QByteArray> redirect = BuildStrongDataElement(keyring, StrongRedirectPage(name), "utf-8", {}, siteWorker);
+    Result<StrongPageText> contentFile = assemble(*original, false);
+    if (!contentFile) return contentFile.error();
+    files.contentFile = std::move(contentFile).value();
+    const Result<StrongDataElement> redirect =
+        MakeStrongDataElement(keyring, StrongRedirectPage(name), "utf-8", {}, siteWorker);
     if (!redirect) return redirect.error();
-    files.page = assemble(*redirect, true);
+    Result<StrongPageText> page = assemble(*redirect, true);
+    if (!page) return page.error();
+    files.page = std::move(page).value();
     return files;
 }
 
@@ -236,18 +304,29 @@ bool MakeStrongHtml(const LockSettings& settings, const HtmlPageRequest& request
         ReportPageNotLocked(interaction, source.pagePath, QStringLiteral("Strong encryption needs the job's keys."));
         return false;
     }
-    // Strong pages carry the page's bytes as they were read, byte for byte.
+    // Strong pages carry the page's bytes as they were read, byte for byte; a
+    // text decoded from them is not needed.
+    source.page = {};
     const Result<QByteArray> templateBytes = readWholeFile(request.TemplatePath);
-    Result<StrongLockedFiles> files = BuildStrongLockedFiles(
+    Result<StrongLockedFiles> built = BuildStrongLockedFiles(
         settings, *request.strongKeys, source.targetPath, source.bytes, templateBytes ? *templateBytes : QByteArray(),
         request.lockMode, request.protectionType, request.siteWorker);
-    if (!files) {
-        ReportPageNotLocked(interaction, source.pagePath, files.errorMessage());
+    if (!built) {
+        ReportPageNotLocked(interaction, source.pagePath, built.errorMessage());
         return false;
     }
-    locked.page = std::move(files->page);
-    locked.contentFilePath = std::move(files->contentFilePath);
-    locked.contentFile = std::move(files->contentFile);
+    // Encrypted as they are written, from the source's bytes.
+    const auto files = std::make_shared<const StrongLockedFiles>(std::move(built).value());
+    locked.pageBlocks = [files](const std::function<bool(QByteArrayView)>& write) {
+        return files->page.writeTo(write);
+    };
+    locked.pageEquals = [files](QByteArrayView bytes) { return files->page.equals(bytes); };
+    if (files->contentFile) {
+        locked.contentFilePath = files->contentFilePath;
+        locked.contentFileBlocks = [files](const std::function<bool(QByteArrayView)>& write) {
+            return files->contentFile->writeTo(write);
+        };
+    }
     return true;
 }
 

@@ -8,18 +8,36 @@
 #include "engine/StrongPage.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace selvane {
 
+// A locked strong page in three pieces: the text before the content's base64,
+// the base64 itself, made from the page's bytes as it is handed on, and the
+// text after it, so that a large page is never whole in memory, encrypted or
+// not.
+struct StrongPageText {
+    QByteArray before;
+    StrongContentText content;
+    QByteArray after;
+
+    qsizetype size() const;
+    // Hands the page to `write` block by block; false as soon as `write` is.
+    bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;
+    QByteArray toBytes() const;
+    bool equals(QByteArrayView bytes) const;
+};
+
 // A strong page as the engine writes it: the locked page and, for a stand-alone
 // login, the content file beside it (itself a strong page of the original).
 struct StrongLockedFiles {
-    QByteArray page;
+    StrongPageText page;
     QString contentFilePath;  // empty without a stand-alone login
-    QByteArray contentFile;
+    std::optional<StrongPageText> contentFile;
 };
 
 // The script elements of a strong page: the data element and the login script

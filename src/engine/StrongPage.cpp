@@ -8,13 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QStringDecoder>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -52,9 +52,7 @@ QList<Credential> credentialsOf(const LockSettings& settings) {
 }
 
 bool isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);  // decode() is lazy: convert to run it
-    return !decoder.hasError();
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 QByteArray base64(const QByteArray& bytes) {
@@ -282,34 +280,89 @@ std::optional<QByteArray> UnwrapWithKeyring(const QJsonObject& data, const Stron
     return std::nullopt;
 }
 
-Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
-                                          const QByteArray& charset, const QByteArray& afterContent,
-                                          const QByteArray& siteWorker) {
+StrongContentText::StrongContentText(QByteArray pageBytes, QByteArray contentKey, QByteArray nonce)
+    : m_pageBytes(std::move(pageBytes)), m_contentKey(std::move(contentKey)), m_nonce(std::move(nonce)) {}
+
+qsizetype StrongContentText::size() const {
+    return (m_pageBytes.size() + kGcmTagSize + 2) / 3 * 4;
+}
+
+bool StrongContentText::writeTo(const std::function<bool(QByteArrayView block)>& write) const {
+    Result<AesGcmEncryption> started = AesGcmEncryption::start(m_contentKey, m_nonce);
+    if (!started) return false;
+    AesGcmEncryption& encryption = started.value();
+    // Whole groups of three bytes in every piece but the last, so that the
+    // pieces' base64 texts joined are the base64 of the whole.
+    constexpr qsizetype kPiece = 3 * 16 * 1024;
+    QByteArray cipher(kPiece + kGcmTagSize, Qt::Uninitialized);
+    const QByteArrayView plain(m_pageBytes);
+    qsizetype done = 0;
+    do {
+        const qsizetype piece = std::min(kPiece, plain.size() - done);
+        if (!encryption.update(plain.sliced(done, piece), cipher.data())) return false;
+        done += piece;
+        qsizetype length = piece;
+        if (done == plain.size()) {
+            const QByteArray tag = encryption.finish();
+            if (tag.isEmpty()) return false;
+            std::memcpy(cipher.data() + piece, tag.constData(), kGcmTagSize);
+            length += kGcmTagSize;
+        }
+        if (!write(QByteArray::fromRawData(cipher.constData(), length).toBase64())) return false;
+    } while (done < plain.size());
+    return true;
+}
+
+QByteArray StrongDataElement::toBytes() const {
+    QByteArray out;
+    out.reserve(before.size() + content.size() + after.size());
+    out += before;
+    content.writeTo([&out](QByteArrayView block) {
+        out += block;
+        return true;
+    });
+    out += after;
+    return out;
+}
+
+Result<StrongDataElement> MakeStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
+                                                const QByteArray& charset, const QByteArray& afterContent,
+                                                const QByteArray& siteWorker) {
     if (keyring.keys.isEmpty()) return Error{QStringLiteral("No password or user opens the page.")};
     Result<QByteArray> contentKey = secureRandomBytes(kAesKeySize);
     if (!contentKey) return contentKey.error();
     Result<QByteArray> nonce = secureRandomBytes(kGcmIvSize);
     if (!nonce) return nonce.error();
-    Result<QByteArray> content = aesGcmEncrypt(*contentKey, *nonce, pageBytes);
-    if (!content) return content.error();
+    // The encryption is set up once here, so that a library that cannot do
+    // it says so now and not halfway through writing the page.
+    const Result<AesGcmEncryption> usable = AesGcmEncryption::start(*contentKey, *nonce);
+    if (!usable) return usable.error();
     const Result<QByteArray> keys = StrongKeyEntries(keyring, *contentKey);
     if (!keys) return keys.error();
 
-    QByteArray out;
-    out.reserve(content->size() * 4 / 3 + keys->size() + afterContent.size() * 2 + 512);
-    out += kDataElementStart;
-    out += '{';
-    out += StrongHeaderMembers(keyring, kStrongFormatName);
-    out += ",\"charset\":" + jsonString(charset);
-    out += ",\"keys\":[" + *keys + ']';
-    out += ",\"nonce\":\"" + base64(*nonce) + '"';
-    out += ",\"content\":\"";
-    out += base64(*content);
-    out += "\",\"after\":" + jsonString(afterContent);
-    if (!siteWorker.isEmpty()) out += ",\"worker\":" + jsonString(siteWorker);
-    out += '}';
-    out += kDataElementEnd;
-    return out;
+    StrongDataElement element;
+    element.before = kDataElementStart;
+    element.before += '{';
+    element.before += StrongHeaderMembers(keyring, kStrongFormatName);
+    element.before += ",\"charset\":" + jsonString(charset);
+    element.before += ",\"keys\":[" + *keys + ']';
+    element.before += ",\"nonce\":\"" + base64(*nonce) + '"';
+    element.before += ",\"content\":\"";
+    element.content = StrongContentText(pageBytes, *contentKey, *nonce);
+    element.after = "\",\"after\":" + jsonString(afterContent);
+    if (!siteWorker.isEmpty()) element.after += ",\"worker\":" + jsonString(siteWorker);
+    element.after += '}';
+    element.after += kDataElementEnd;
+    return element;
+}
+
+Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
+                                          const QByteArray& charset, const QByteArray& afterContent,
+                                          const QByteArray& siteWorker) {
+    const Result<StrongDataElement> element =
+        MakeStrongDataElement(keyring, pageBytes, charset, afterContent, siteWorker);
+    if (!element) return element.error();
+    return element->toBytes();
 }
 
 bool IsStrongPage(const QByteArray& lockedPage) {

@@ -4,6 +4,7 @@
 #include "engine/LockSettings.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 
@@ -65,6 +66,37 @@ int strongCredentialCount(const LockSettings& settings);
 // settings choose, else UTF-8 when the bytes are valid UTF-8, else windows-1252.
 QByteArray strongPageCharset(const QByteArray& pageBytes, const LockSettings& settings);
 
+// The base64 text of a strong page's "content" member: the page's bytes under
+// AES-256-GCM, encrypted and written in base64 piece by piece as they are
+// handed on, so that neither the ciphertext nor its base64 is ever whole in
+// memory. It shares the page's bytes and keeps the content key and nonce, so
+// handing it on again gives the same text.
+class StrongContentText {
+public:
+    StrongContentText() = default;
+    StrongContentText(QByteArray pageBytes, QByteArray contentKey, QByteArray nonce);
+
+    qsizetype size() const;
+    // Hands the text to `write` block by block; false as soon as `write` is,
+    // or when the encryption fails.
+    bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;
+
+private:
+    QByteArray m_pageBytes;
+    QByteArray m_contentKey;
+    QByteArray m_nonce;
+};
+
+// A strong page's data element in three pieces: its text up to the content's
+// base64, the base64 as it is made, and the text after it.
+struct StrongDataElement {
+    QByteArray before;
+    StrongContentText content;
+    QByteArray after;
+
+    QByteArray toBytes() const;
+};
+
 // The data element of a strong page: a <script type="application/json"> element
 // holding the encrypted page and its wrapped keys. `afterContent` is markup the
 // login script adds behind the decrypted page (the page option scripts); it is
@@ -72,6 +104,10 @@ QByteArray strongPageCharset(const QByteArray& pageBytes, const LockSettings& se
 // `siteWorker`, when given, is the address of the site's service worker
 // relative to the page: a page of a protected site hands it the key after a
 // login (engine/SiteFile.h).
+Result<StrongDataElement> MakeStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
+                                                const QByteArray& charset, const QByteArray& afterContent,
+                                                const QByteArray& siteWorker = {});
+// The same element whole.
 Result<QByteArray> BuildStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
                                           const QByteArray& charset, const QByteArray& afterContent,
                                           const QByteArray& siteWorker = {});

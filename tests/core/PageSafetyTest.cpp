@@ -1,6 +1,7 @@
 // Faults made for real around the lock and un-lock jobs: full disks, planted
 // links, pages changed while they are locked, stale backups, owners and modes.
 #include "engine/Backup.h"
+#include "engine/StrongPage.h"
 #include "jobs/LockJob.h"
 #include "jobs/UnlockJob.h"
 #include "lists/ScanFolder.h"
@@ -110,6 +111,9 @@ struct DiskCase {
     const char* name;
     const char* page;
     qsizetype size;
+    // Strong pages are encrypted as they are written: the disk fills up
+    // between, or in the middle of, the blocks of the page's content.
+    bool strong = false;
 };
 
 class FullDisk : public PageSafetyTest, public ::testing::WithParamInterface<DiskCase> {};
@@ -124,6 +128,11 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
     const QString page = disk.filePath(QString::fromLatin1(GetParam().page));
     const QString backup = BackupPathOf(page);
     const QByteArray original = pageOfSize(GetParam().size, 'a');
+    if (GetParam().strong) {
+        settings.Encryption = kEncryptionStrong;
+        settings.StrongSalt = QByteArray(kStrongSaltSize, '\x42');
+        settings.StrongIterations = kStrongIterationsMinimum;
+    }
 
     // Room for the backup and the locked page, whatever the page kind.
     const qsizetype pagesNeeded = (original.size() * 4) / 4096 + 3;
@@ -142,6 +151,11 @@ TEST_P(FullDisk, LockAndUnlockLoseNothing) {
         if (lock({page}) == 1) {
             ++lockDone;
             EXPECT_TRUE(TempDir::read(page).endsWith(kPageComment));
+            if (GetParam().strong) {
+                const Result<StrongPageContent> opened = DecryptStrongPage(TempDir::read(page), "pw");
+                ASSERT_TRUE(opened.ok()) << opened.errorMessage().toStdString();
+                EXPECT_EQ(opened->bytes, original);
+            }
             EXPECT_EQ(TempDir::read(backup), original);
             EXPECT_EQ(namesIn(disk.path()), (QStringList{QFileInfo(page).fileName(), QFileInfo(backup).fileName()}));
         } else {
@@ -213,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, FullDisk,
                          ::testing::Values(DiskCase{"html_below_16k", "page.html", 8400},
                                            DiskCase{"html_above_16k", "page.html", 20000},
                                            DiskCase{"php_below_16k", "page.php", 8400},
-                                           DiskCase{"php_above_16k", "page.php", 20000}),
+                                           DiskCase{"php_above_16k", "page.php", 20000},
+                                           DiskCase{"strong_html_of_two_content_blocks", "page.html", 60000, true}),
                          [](const ::testing::TestParamInfo<DiskCase>& row) { return std::string(row.param.name); });
 
 // --- Links ----------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace selvane;
 
 namespace {
@@ -248,3 +250,38 @@ TEST(StrongPage, HeadCopyKeepsOnlyCharsetViewportIconsAndTheTitleWhenAsked) {
     EXPECT_EQ(StrongHeadCopy("<html><body>no head</body>", false), "");
     EXPECT_EQ(StrongHeadCopy("<html><header><meta charset=utf-8></header></html>", false), "");
 }
+
+// The content's base64 is made in pieces of 48 KB: joined, they must be the
+// base64 of the page encrypted whole, the tag last, at every length around a
+// piece's end.
+class StrongContent : public ::testing::TestWithParam<qsizetype> {};
+
+TEST_P(StrongContent, PiecesJoinToTheBase64OfThePageEncryptedWhole) {
+    const QByteArray key(kAesKeySize, '\x5a');
+    const QByteArray nonce(kGcmIvSize, '\x3c');
+    QByteArray page(GetParam(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < page.size(); ++i) page[i] = static_cast<char>(i * 7 + i / 251);
+    const QByteArray expected = aesGcmEncrypt(key, nonce, page)->toBase64();
+
+    constexpr qsizetype kPiece = 3 * 16 * 1024;
+    const StrongContentText content(page, key, nonce);
+    QByteArray written;
+    qsizetype blocks = 0;
+    ASSERT_TRUE(content.writeTo([&](QByteArrayView block) {
+        EXPECT_LE(block.size(), (kPiece + kGcmTagSize + 2) / 3 * 4);
+        written += block;
+        ++blocks;
+        return true;
+    }));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(content.size(), expected.size());
+    EXPECT_EQ(blocks, std::max<qsizetype>(1, (page.size() + kPiece - 1) / kPiece));
+
+    // A refused block, the last with the tag here, ends the writing.
+    qsizetype calls = 0;
+    EXPECT_FALSE(content.writeTo([&](QByteArrayView) { return ++calls < blocks; }));
+    EXPECT_EQ(calls, blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, StrongContent,
+                         ::testing::Values(0, 1, 2, 49151, 49152, 49153, 3 * 49152 + 1));
