@@ -16,6 +16,7 @@ self.addEventListener('install', function () { self.skipWaiting(); });
 self.addEventListener('activate', function (event) { event.waitUntil(self.clients.claim()); });
 
 function fromB64(s) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(s);
   var b = atob(s), a = new Uint8Array(b.length);
   for (var i = 0; i < b.length; i++) a[i] = b.charCodeAt(i);
   return a;

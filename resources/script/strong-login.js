@@ -23,6 +23,8 @@ function qvHasCrypto() {
 }
 
 function qvFromB64(s) {
+  // Browsers that have it decode natively, several times faster on a large page.
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(s);
   var b = atob(s), n = b.length, a = new Uint8Array(n);
   for (var i = 0; i < n; i++) a[i] = b.charCodeAt(i);
   return a;
