@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <optional>
 
 #include "base/FileIo.h"
@@ -138,11 +140,20 @@ TEST_P(StrayCopies, KilledLocksLeaveNoCopyOfAnOriginal) {
                            passwordFile,           QStringLiteral("--if-locked"),
                            QStringLiteral("skip"), site};
 
+    // The kills fall within the time a whole job takes with this build on
+    // this disk, so that they stop jobs midway on a fast build too.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(runToEnd(lock), kExitDone);
+    const int wholeJobMs = std::max(static_cast<int>(clock.elapsed()), 40);
+    ASSERT_EQ(runToEnd({QStringLiteral("unlock"), site}), kExitDone);
+    for (const QString& page : pages)
+        put(page + QStringLiteral(".PreLock"), "an older backup");
+
     int killedMidJob = 0;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
-        if (killedWhileRunning(lock, 20 + QRandomGenerator::global()->bounded(
-                                              GetParam() == Disk::Exfat ? 1500 : 400))) {
+        if (killedWhileRunning(lock, 10 + QRandomGenerator::global()->bounded(wholeJobMs))) {
             ++killedMidJob;
         }
         if (GetParam() == Disk::Own) {
