@@ -92,15 +92,20 @@ function qvShow(bytes) {
   }
   // The page replaces the login page as a new document, so its own scripts and
   // load events run as they would on the original. While the login page is
-  // still being parsed, a new document cannot start yet.
+  // still being parsed, a new document cannot start yet; nor inside its
+  // DOMContentLoaded, where its parser is still finishing: a page opened there
+  // stops for good at its first external script.
   var write = function () {
     hideall();
     document.open();
     document.write(text + d.after);
     document.close();
   };
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', write);
-  else write();
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', function () { setTimeout(write, 0); });
+  } else {
+    write();
+  }
 }
 
 // Pages of a site locked into a folder name the site's service worker

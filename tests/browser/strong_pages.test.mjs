@@ -133,7 +133,10 @@ test('the single password and the extra password open every page as it was', asy
 });
 
 test('each user opens the pages; no user name is in the page; user binding holds', async () => {
-  const locked = fs.readFileSync(path.join(root, 'cookie', 'utf8.html'), 'utf8');
+  // Base64 of random bytes may spell a short name by chance: the encrypted
+  // members are left out of the search.
+  const locked = fs.readFileSync(path.join(root, 'cookie', 'utf8.html'), 'utf8')
+    .replace(/"[A-Za-z0-9+/=]{16,}"/g, '""');
   for (const [user, password] of users) {
     assert.ok(!locked.includes(user) && !locked.includes(password), `${user} appears nowhere in the page`);
     await withContext(browser, async (context) => {
