@@ -180,34 +180,6 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
     return page;
 }
 
-qsizetype LockedPageText::size() const {
-    return before.size() + chunkArray.size() + after.size();
-}
-
-bool LockedPageText::writeTo(const std::function<bool(QByteArrayView block)>& write) const {
-    return write(before) && chunkArray.writeTo(write) && write(after);
-}
-
-QByteArray LockedPageText::toBytes() const {
-    QByteArray out;
-    out.reserve(size());
-    writeTo([&out](QByteArrayView block) {
-        out.append(block);
-        return true;
-    });
-    return out;
-}
-
-bool LockedPageText::equals(QByteArrayView bytes) const {
-    if (bytes.size() != size()) return false;
-    qsizetype at = 0;
-    return writeTo([&](QByteArrayView block) {
-        const bool same = std::memcmp(bytes.data() + at, block.data(), static_cast<std::size_t>(block.size())) == 0;
-        at += block.size();
-        return same;
-    });
-}
-
 QByteArray ChunkArrayPlace() {
     return QByteArrayLiteral("\0<#CHUNKARRAY>\0");
 }
@@ -218,16 +190,14 @@ LockedPageText AssembleLockedPageAround(const QByteArray& templateText, const Lo
     // No search of the assembly can find its tag inside the array or across
     // its edges: the array holds the code alphabet, quotes, commas and line
     // breaks only, between "[" and "]".
-    const QByteArray page = AssembleLockedPage(templateText, parts, settings, lockMode);
-    const QByteArray place = ChunkArrayPlace();
-    const qsizetype at = page.indexOf(place);
-    Q_ASSERT(at >= 0);
-    return LockedPageText{page.first(at), chunkArray, page.sliced(at + place.size())};
+    std::optional<LockedPageText> page = LockedPageText::around(
+        AssembleLockedPage(templateText, parts, settings, lockMode), ChunkArrayPlace(), chunkArray);
+    Q_ASSERT(page);
+    return *std::move(page);
 }
 
 bool EncryptHtmlFile(const LockSettings& settings, const HtmlPageRequest& request,
                      LockJobState& job, UserInteraction& interaction) {
-    if (request.password.isEmpty()) return false;
     if (isStrong(settings)) {
         return LockHtmlPage(request, job, interaction, [&](const HtmlLockSource& source, LockedHtml& locked) {
             return MakeStrongHtml(settings, request, source, locked, interaction);

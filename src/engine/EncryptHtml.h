@@ -4,6 +4,7 @@
 #include "engine/LockSettings.h"
 #include "engine/ContentCipher.h"
 #include "engine/LockTypes.h"
+#include "engine/PiecedText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -84,20 +85,9 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
                               const LockSettings& settings, LockMode lockMode);
 
 // A locked page in three pieces: the text before the chunk array, the array,
-// made from the content as it is handed on, and the text after it, so that a
-// large page is never whole in memory. The array reads the content it was
-// made with, which must outlive it.
-struct LockedPageText {
-    QByteArray before;
-    ChunkArrayText chunkArray;
-    QByteArray after;
-
-    qsizetype size() const;
-    // Hands the page to `write` block by block; false as soon as `write` is.
-    bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;
-    QByteArray toBytes() const;
-    bool equals(QByteArrayView bytes) const;
-};
+// made from the content as it is handed on, and the text after it. The array
+// reads the content it was made with, which must outlive it.
+using LockedPageText = PiecedText<ChunkArrayText>;
 
 // Stands in a login script for the chunk array that is made later: no
 // template (read up to its first zero byte) nor script holds it.

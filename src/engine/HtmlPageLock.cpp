@@ -100,6 +100,7 @@ void ReportPageNotLocked(UserInteraction& interaction, const QString& pagePath, 
 
 bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInteraction& interaction,
                   const HtmlPageMaker& make) {
+    if (request.password.isEmpty()) return false;
     const bool intoOutput = !request.outputPath.isEmpty();
 
     FileFault fault = FileFault::None;

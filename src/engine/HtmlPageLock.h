@@ -49,7 +49,8 @@ using HtmlPageMaker = std::function<bool(const HtmlLockSource& source, LockedHtm
 // asks), leaves an output page that holds the locked bytes already as it is,
 // and writes the backup, the content file and the page through the job's batch.
 // Returns true when the page was written or waits for the batch's commit; on
-// false the page is as it was. Sets job.cancelled when the user cancels.
+// false (always, without a password) the page is as it was. Sets
+// job.cancelled when the user cancels.
 bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInteraction& interaction,
                   const HtmlPageMaker& make);
 

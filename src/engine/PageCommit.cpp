@@ -173,13 +173,11 @@ bool PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
             entry.backupWritten = *written;
         }
     }
-    if (plan.contentFile || plan.contentFileBlocks) {
+    if (plan.contentFileBlocks) {
         entry.contentPath = plan.contentFilePath;
         entry.contentExisted = currentStamp(plan.contentFilePath).has_value();
         FileFault fault = FileFault::None;
-        Result<StagedFile> staged = plan.contentFileBlocks
-                                        ? stageFile(plan.contentFilePath, plan.contentFileBlocks, options, &fault)
-                                        : stageFile(plan.contentFilePath, *plan.contentFile, options, &fault);
+        Result<StagedFile> staged = stageFile(plan.contentFilePath, plan.contentFileBlocks, options, &fault);
         if (!staged) {
             return endNow(CommitFailure{CommitFailure::Step::ContentFile, staged.errorMessage(), false,
                                         fault == FileFault::Denied});

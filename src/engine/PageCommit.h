@@ -39,10 +39,7 @@ struct LockedPagePlan {
     // the page as read. A page locked into an output folder takes its
     // source's mode and belongs to whoever runs the job.
     std::optional<FileOwner> owner;
-    // The separate content file of a stand-alone login.
-    std::optional<QByteArray> contentFile;
-    // When set, the content file's bytes, made as they are written;
-    // contentFile is not used.
+    // The separate content file of a stand-alone login, made as it is written.
     ByteBlocks contentFileBlocks;
     QString contentFilePath;
 };

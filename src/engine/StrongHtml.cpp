@@ -119,34 +119,6 @@ bool isIconRelation(const QByteArray& rel) {
 
 }  // namespace
 
-qsizetype StrongPageText::size() const {
-    return before.size() + content.size() + after.size();
-}
-
-bool StrongPageText::writeTo(const std::function<bool(QByteArrayView block)>& write) const {
-    return write(before) && content.writeTo(write) && write(after);
-}
-
-QByteArray StrongPageText::toBytes() const {
-    QByteArray out;
-    out.reserve(size());
-    writeTo([&out](QByteArrayView block) {
-        out.append(block);
-        return true;
-    });
-    return out;
-}
-
-bool StrongPageText::equals(QByteArrayView bytes) const {
-    if (bytes.size() != size()) return false;
-    qsizetype at = 0;
-    return writeTo([&](QByteArrayView block) {
-        const bool same = std::memcmp(bytes.data() + at, block.data(), static_cast<std::size_t>(block.size())) == 0;
-        at += block.size();
-        return same;
-    });
-}
-
 QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMode,
                                   ProtectionType protectionType, bool standalone,
                                   const QByteArray& dataElement) {
@@ -264,10 +236,10 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
                               bool loginPageOfStandalone) -> Result<StrongPageText> {
         parts.loginScript = BuildStrongLoginScript(settings, lockMode, protectionType, loginPageOfStandalone,
                                                    element.before + place + element.after);
-        const QByteArray page = AssembleLockedPage(templateText, parts, settings, lockMode);
-        const qsizetype at = page.indexOf(place);
-        if (at < 0) return Error{QStringLiteral("The locked page could not be made.")};
-        return StrongPageText{page.first(at), element.content, page.sliced(at + place.size())};
+        std::optional<StrongPageText> page =
+            StrongPageText::around(AssembleLockedPage(templateText, parts, settings, lockMode), place, element.middle);
+        if (!page) return Error{QStringLiteral("The locked page could not be made.")};
+        return *std::move(page);
     };
 
     StrongLockedFiles files;

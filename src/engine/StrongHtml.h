@@ -20,17 +20,7 @@ namespace selvane {
 // the base64 itself, made from the page's bytes as it is handed on, and the
 // text after it, so that a large page is never whole in memory, encrypted or
 // not.
-struct StrongPageText {
-    QByteArray before;
-    StrongContentText content;
-    QByteArray after;
-
-    qsizetype size() const;
-    // Hands the page to `write` block by block; false as soon as `write` is.
-    bool writeTo(const std::function<bool(QByteArrayView block)>& write) const;
-    QByteArray toBytes() const;
-    bool equals(QByteArrayView bytes) const;
-};
+using StrongPageText = PiecedText<StrongContentText>;
 
 // A strong page as the engine writes it: the locked page and, for a stand-alone
 // login, the content file beside it (itself a strong page of the original).

@@ -313,18 +313,6 @@ bool StrongContentText::writeTo(const std::function<bool(QByteArrayView block)>&
     return true;
 }
 
-QByteArray StrongDataElement::toBytes() const {
-    QByteArray out;
-    out.reserve(before.size() + content.size() + after.size());
-    out += before;
-    content.writeTo([&out](QByteArrayView block) {
-        out += block;
-        return true;
-    });
-    out += after;
-    return out;
-}
-
 Result<StrongDataElement> MakeStrongDataElement(const StrongKeyring& keyring, const QByteArray& pageBytes,
                                                 const QByteArray& charset, const QByteArray& afterContent,
                                                 const QByteArray& siteWorker) {
@@ -348,7 +336,7 @@ Result<StrongDataElement> MakeStrongDataElement(const StrongKeyring& keyring, co
     element.before += ",\"keys\":[" + *keys + ']';
     element.before += ",\"nonce\":\"" + base64(*nonce) + '"';
     element.before += ",\"content\":\"";
-    element.content = StrongContentText(pageBytes, *contentKey, *nonce);
+    element.middle = StrongContentText(pageBytes, *contentKey, *nonce);
     element.after = "\",\"after\":" + jsonString(afterContent);
     if (!siteWorker.isEmpty()) element.after += ",\"worker\":" + jsonString(siteWorker);
     element.after += '}';

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "engine/LockSettings.h"
+#include "engine/PiecedText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -89,13 +90,7 @@ private:
 
 // A strong page's data element in three pieces: its text up to the content's
 // base64, the base64 as it is made, and the text after it.
-struct StrongDataElement {
-    QByteArray before;
-    StrongContentText content;
-    QByteArray after;
-
-    QByteArray toBytes() const;
-};
+using StrongDataElement = PiecedText<StrongContentText>;
 
 // The data element of a strong page: a <script type="application/json"> element
 // holding the encrypted page and its wrapped keys. `afterContent` is markup the

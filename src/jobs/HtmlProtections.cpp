@@ -19,6 +19,23 @@ QByteArray siteWorkerFor(const OutputPlan& plan, const QString& pageTarget) {
     return QDir(QFileInfo(pageTarget).absolutePath()).relativeFilePath(worker).toUtf8();
 }
 
+// The engine's request for one HTML page of the job.
+HtmlPageRequest htmlRequestFor(const ProtectionContext& context, const ProtectTarget& target) {
+    const LockSettings& settings = context.settings;
+    HtmlPageRequest page;
+    page.pagePath = target.path;
+    page.password = context.pagePassword;
+    page.protectionType = protectionTypeFromIndex(settings.ProtectionType);
+    page.lockMode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;
+    page.TemplatePath = settings.TemplatePath;
+    page.MakeBackup = settings.MakeBackup;
+    page.strongKeys = context.strongKeys;
+    page.outputPath = target.outputPath;
+    if (context.protectSite && context.output)
+        page.siteWorker = siteWorkerFor(*context.output, target.outputPath);
+    return page;
+}
+
 // HTML pages differ by what they make of a page; reading, settling an earlier
 // lock and writing are the engine's LockHtmlPage.
 class HtmlProtection : public Protection {
@@ -31,9 +48,7 @@ public:
 
     ProtectOutcome protect(const ProtectTarget& target, LockJobState& job,
                            UserInteraction& interaction) override {
-        const HtmlPageRequest request = HtmlRequestFor(m_context, target);
-        if (request.password.isEmpty())
-            return ProtectOutcome::NotDone;
+        const HtmlPageRequest request = htmlRequestFor(m_context, target);
         const bool locked = LockHtmlPage(
             request, job, interaction, [&](const HtmlLockSource& source, LockedHtml& page) {
                 return m_make(m_context.settings, request, source, page, interaction);
@@ -49,22 +64,6 @@ private:
 };
 
 }  // namespace
-
-HtmlPageRequest HtmlRequestFor(const ProtectionContext& context, const ProtectTarget& target) {
-    const LockSettings& settings = context.settings;
-    HtmlPageRequest page;
-    page.pagePath = target.path;
-    page.password = context.pagePassword;
-    page.protectionType = protectionTypeFromIndex(settings.ProtectionType);
-    page.lockMode = settings.SingleMode ? LockMode::Single : LockMode::MultiUser;
-    page.TemplatePath = settings.TemplatePath;
-    page.MakeBackup = settings.MakeBackup;
-    page.strongKeys = context.strongKeys;
-    page.outputPath = target.outputPath;
-    if (context.protectSite && context.output)
-        page.siteWorker = siteWorkerFor(*context.output, target.outputPath);
-    return page;
-}
 
 std::unique_ptr<Protection> MakeCompatibleHtmlProtection(const ProtectionContext& context) {
     return std::make_unique<HtmlProtection>(context, &MakeCompatibleHtml);

@@ -29,20 +29,12 @@ QByteArray PreparePagePassword(const LockSettings& settings) {
     return settings.PassCase ? LowerCasePassword(trimmed) : trimmed;
 }
 
-namespace {
-
-bool isAspNetPage(const QString& path) {
-    return path.endsWith(QLatin1String(".aspx"), Qt::CaseInsensitive);
-}
-
-}  // namespace
-
 QStringList StrongJobAspPages(const LockJobRequest& request) {
     QStringList pages;
     if (!isStrong(request.settings))
         return pages;
     for (const QString& path : request.files) {
-        if (protectorFor(path) == PageProtector::Asp && !isAspNetPage(path))
+        if (protectorFor(path) == PageProtector::Asp && !IsAspNetPage(path))
             pages.append(path);
     }
     return pages;
@@ -114,6 +106,10 @@ Result<void> CheckCaseFolding(const LockSettings& settings) {
         }
     }
     return {};
+}
+
+bool IsAspNetPage(const QString& pagePath) {
+    return pagePath.endsWith(QLatin1String(".aspx"), Qt::CaseInsensitive);
 }
 
 PageProtector protectorFor(const QString& pagePath) {

@@ -102,6 +102,9 @@ Result<void> CheckCaseFolding(const LockSettings& settings);
 enum class PageProtector { Html, Php, Asp };
 PageProtector protectorFor(const QString& pagePath);
 
+// Whether a page is an ASP.NET page (".aspx"), which no guard protects.
+bool IsAspNetPage(const QString& pagePath);
+
 // Protects every page of the list with the protector its extension asks for,
 // reports progress, and ends with "N file(s) have been protected." (followed,
 // when cancelled, by how many pages are still unprotected, and when backups were

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/UserInteraction.h"
-#include "engine/EncryptHtml.h"
 #include "engine/LockSettings.h"
 #include "engine/LockTypes.h"
 #include "jobs/OutputFolder.h"
@@ -64,10 +63,6 @@ struct ProtectionContext {
     // Strong jobs: ASP pages get the compatible guard all the same.
     bool compatibleAsp = false;
 };
-
-// The engine's request for one HTML page of the job.
-HtmlPageRequest HtmlRequestFor(const ProtectionContext& context,
-                                      const ProtectTarget& target);
 
 // The kinds, one file each.
 std::unique_ptr<Protection> MakeCompatibleHtmlProtection(const ProtectionContext& context);

@@ -7,10 +7,6 @@ namespace selvane {
 
 namespace {
 
-bool isAspNetPage(const QString& path) {
-    return path.endsWith(QLatin1String(".aspx"), Qt::CaseInsensitive);
-}
-
 QString strongAspRefusal(const QString& pagePath) {
     return QStringLiteral("Can't lock file ") + pagePath + QStringLiteral(". \r\n\r\n") +
            StrongAspQuestion({pagePath}).section(QStringLiteral("\r\n"), 0, 0);
@@ -33,7 +29,7 @@ ProtectionKinds::ProtectionKinds(const ProtectionContext& context) : m_context(c
 }
 
 Protection& ProtectionKinds::forPage(const QString& pagePath) const {
-    if (isAspNetPage(pagePath))
+    if (IsAspNetPage(pagePath))
         return *m_aspNet;
     switch (protectorFor(pagePath)) {
         case PageProtector::Php:

@@ -15,8 +15,7 @@ class GuardProtection : public Protection {
 public:
     enum class Guard { CompatiblePhp, StrongPhp, Asp };
 
-    GuardProtection(const ProtectionContext& context, Guard guard, bool weaker)
-        : m_context(context), m_guard(guard), m_weaker(weaker) {}
+    GuardProtection(const ProtectionContext& context, Guard guard) : m_context(context), m_guard(guard) {}
 
     ProtectOutcome protect(const ProtectTarget& target, LockJobState& job,
                            UserInteraction& interaction) override {
@@ -33,7 +32,9 @@ public:
     }
 
     bool leavesBackup() const override { return true; }
-    bool weakerThanAsked() const override { return m_weaker; }
+    // Classic ASP has no password API: a strong job's ASP pages keep the
+    // compatible guard, and the job names them.
+    bool weakerThanAsked() const override { return m_guard == Guard::Asp && isStrong(m_context.settings); }
 
 private:
     // The strong guard's hashes are made once, at the job's first PHP page, from
@@ -66,25 +67,21 @@ private:
 
     const ProtectionContext& m_context;
     Guard m_guard;
-    bool m_weaker;
     std::optional<Result<StrongPhpCredentials>> m_strong;
 };
 
 }  // namespace
 
 std::unique_ptr<Protection> MakeCompatiblePhpProtection(const ProtectionContext& context) {
-    return std::make_unique<GuardProtection>(context, GuardProtection::Guard::CompatiblePhp, false);
+    return std::make_unique<GuardProtection>(context, GuardProtection::Guard::CompatiblePhp);
 }
 
 std::unique_ptr<Protection> MakeStrongPhpProtection(const ProtectionContext& context) {
-    return std::make_unique<GuardProtection>(context, GuardProtection::Guard::StrongPhp, false);
+    return std::make_unique<GuardProtection>(context, GuardProtection::Guard::StrongPhp);
 }
 
-// Classic ASP has no password API: ASP pages keep the compatible guard, and a
-// strong job names them.
 std::unique_ptr<Protection> MakeAspProtection(const ProtectionContext& context) {
-    return std::make_unique<GuardProtection>(context, GuardProtection::Guard::Asp,
-                                             isStrong(context.settings));
+    return std::make_unique<GuardProtection>(context, GuardProtection::Guard::Asp);
 }
 
 }  // namespace selvane
