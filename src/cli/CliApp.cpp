@@ -273,8 +273,8 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
         }
         // A list with rows that cannot be used is refused whole, before
         // anything is locked.
-        const Result<UserChainList> users = readUsersCsvStrict(*text);
-        if (!users) return fail(streams, QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitPartly);
+        const Result<UserChainList> users = readUsersCsvStrict(*text, settings.UserCase);
+        if (!users) return fail(streams, QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitUsage);
         settings.SingleMode = false;
         settings.UserChain = *users;
     }
@@ -311,17 +311,19 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
                                   usable.errorMessage() == QLatin1String(kNoUsersMessage);
         return noOneCanOpen ? fail(streams, kPasswordSources, kExitUsage) : kExitUsage;
     }
+    // The program's initial password is known to everyone who has it, from
+    // whichever source it comes.
+    if (const Result<void> own = CheckOwnPassword(settings); !own) return fail(streams, own.errorMessage(), kExitUsage);
+    if (const QString weak = WeakPasswordWarning(settings); !weak.isEmpty()) printLines(streams.err, {weak});
 
     // Into an output folder, a folder named on the command line brings its
-    // other files; the pages of a project bring their folders.
-    QStringList sourceFolders;
-    if (options.pages.isEmpty()) {
-        for (const QString& page : selection.pages) sourceFolders.append(QFileInfo(page).absolutePath());
-    } else {
-        for (const QString& argument : options.pages) {
-            if (QFileInfo(argument).isDir()) sourceFolders.append(QFileInfo(argument).absoluteFilePath());
-        }
+    // other files, as one added in the wizard does; a page named by itself or
+    // by a project brings its folder's.
+    JobSourceChoice choice{{}, selection.pages};
+    for (const QString& argument : options.pages) {
+        if (QFileInfo(argument).isDir()) choice.folders.append(argument);
     }
+    const QStringList sourceFolders = JobSourceFolders(choice);
     QString outputFolder = options.output;
     if (outputFolder.isEmpty() && options.pages.isEmpty() && loaded->target.intoFolder) {
         outputFolder = loaded->target.folder;
@@ -393,8 +395,12 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
                     kExitUsage);
     }
     const Result<LockJobResult> result = RunLockJob(
-        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles}, ui);
+        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles,
+                       JobVoice::CommandLine},
+        ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
+    // Quiet leaves out the closing message, but not what the folder lacks.
+    if (options.quiet && !result->notCarried.isEmpty()) printLines(streams.err, {result->notCarried});
     // Into an output folder a page is done when its output page is written.
     QSet<QString> done = ui.pagesDone();
     if (output) {
@@ -517,6 +523,12 @@ QString usageText() {
         "copy). The .PreLock files hold the originals: never upload them. With\n"
         "--output DIR the sources are only read and DIR receives the locked site.\n"
         "\n"
+        "verify checks that each locked page opens with the password, as a browser\n"
+        "or the server guard would. recover writes the original bytes of pages\n"
+        "locked with strong encryption back over them, from the page alone and the\n"
+        "password: no backup copy is needed. Pages locked in the compatible mode\n"
+        "cannot be recovered this way; un-lock them from their backups.\n"
+        "\n"
         "Pages come from the arguments (a folder brings its .htm, .html, .shtm, .shtml,\n"
         ".php, .asp and .aspx pages and those of its sub-folders), else from the\n"
         "project's file list, whose relative paths are taken from the project's\n"
@@ -529,10 +541,14 @@ QString usageText() {
         "job works on the same folder.\n"
         "\n"
         "A lock job that would give pages nobody can open does not run: a single\n"
-        "password must come from --password-file or a settings file that names\n"
-        "SinglePassword (the wizard's initial password is never used here); a user\n"
-        "list needs a user with a name and a password; the template needs a form\n"
-        "\"htform\" with a password field \"qvpwd\" (and \"qvusr\" for a user list).\n"
+        "password must come from --password-file, --password-env, the terminal or a\n"
+        "settings file that names SinglePassword, and is refused when it is the\n"
+        "wizard's initial password, which everyone who has the program knows; a\n"
+        "user list needs a user with a name and a password, each name its own (when\n"
+        "user names ignore letter case, \"bob\" and \"Bob\" are one name); the\n"
+        "template needs a form \"htform\" with a password field \"qvpwd\" (and\n"
+        "\"qvusr\" for a user list). A weak password (estimated with zxcvbn) locks\n"
+        "with a warning on standard error.\n"
         "\n"
         "Settings and project files are 8-bit or UTF-8 text (a UTF-8 byte-order mark is\n"
         "fine; UTF-16 is refused) with a [SELVANE] section. Yes/no settings take 1, 0,\n"
@@ -568,11 +584,14 @@ QString usageText() {
         "                        twice, stops the job before anything is locked.\n"
         "  --output DIR          Lock into DIR: the sources are not written, DIR gets the\n"
         "                        locked pages at the same relative paths and every other\n"
-        "                        file of the source folders (.PreLock files, links and\n"
-        "                        .git, .svn, .hg folders excepted); no .PreLock files are\n"
-        "                        made. Files in DIR that do not come from the sources are\n"
-        "                        left alone; a file whose content is unchanged is not\n"
-        "                        written again. DIR must lie outside the sources.\n"
+        "                        file of the source folders: each folder named, and the\n"
+        "                        folder of each page named by itself or by the project\n"
+        "                        (.PreLock files, links and .git, .svn, .hg folders\n"
+        "                        excepted; the files left out are named at the end); no\n"
+        "                        .PreLock files are made. Files in DIR that do not come\n"
+        "                        from the sources are left alone; a file whose content\n"
+        "                        is unchanged is not written again. DIR must lie\n"
+        "                        outside the sources.\n"
         "                        With --strong, every other file (images, style sheets,\n"
         "                        scripts, documents, data) is written encrypted under\n"
         "                        its own name, and DIR gets selvane-site-worker.js: after\n"
@@ -619,8 +638,6 @@ QString usageText() {
         "                        Without both, it is asked on the terminal.\n"
         "  --user NAME           The user, for pages locked for a list of users.\n"
         "  --quiet               Errors only.\n"
-        "                        verify checks that each locked page opens with the\n"
-        "                        password, as a browser or the server guard would.\n"
         "\n"
         "Options of recover:\n"
         "  --password-file FILE  The password: the first line of FILE.\n"
@@ -628,11 +645,6 @@ QString usageText() {
         "                        Without both, it is asked on the terminal.\n"
         "  --user NAME           The user, for pages locked for a list of users.\n"
         "  --quiet               Errors only.\n"
-        "                        recover writes the original bytes of pages locked\n"
-        "                        with strong encryption back over them, from the page\n"
-        "                        alone and the password: no backup copy is needed.\n"
-        "                        Pages locked in the compatible mode cannot be\n"
-        "                        recovered this way; un-lock them from their backups.\n"
         "\n"
         "Output: one line per page done, then the count; on a terminal, a progress line\n"
         "on standard error while a job runs. Errors go to standard error, with a line\n"
@@ -640,6 +652,16 @@ QString usageText() {
         "Exit status: 0 when every page was done (verify: every page opens), 1 when\n"
         "some page named was not, 2 for bad usage, no pages, a job refused as above, or\n"
         "settings, project, user or password files that cannot be read or used.\n"
+        "\n"
+        "Examples:\n"
+        "  # lock a site in place with the password in pw.txt, then check it\n"
+        "  selvane-cli lock --password-file pw.txt site/\n"
+        "  selvane-cli verify --password-file pw.txt site/\n"
+        "  # strong encryption of the whole site into deploy/, robots.txt public\n"
+        "  selvane-cli lock --strong --password-env PW --public robots.txt --output deploy/ site/\n"
+        "  # lock for the users of a list, then put the originals back\n"
+        "  selvane-cli lock --users members.csv site/\n"
+        "  selvane-cli unlock site/\n"
         "\n"
         "  -h, --help            Show this help.\n"
         "  --version             Show the version.\n");
