@@ -29,5 +29,6 @@ struct CommandOptions {
     bool quiet = false;
     QStringList pages;
     QStringList publicFiles;
+};
 
 }  // namespace selvane::cli

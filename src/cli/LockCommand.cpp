@@ -5,6 +5,7 @@
 #include "cli/CliSettings.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalText.h"
+#include "engine/StrongCrypto.h"
 #include "jobs/LockJob.h"
 #include "jobs/LockJobCheck.h"
 #include "jobs/OutputFolder.h"
