@@ -10,6 +10,7 @@ import { lockAndUnlockSampleSite, readTree, run } from './installed_site.mjs';
 
 const [buildFolder, wizardFlag] = process.argv.slice(2);
 const withWizard = wizardFlag === 'wizard';
+const sourceFolder = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
 
 let scratch;
 let prefix;
@@ -179,4 +180,65 @@ test('the installed bash completion parses and completes every command and optio
     [['unlock', 'si'], ['site', 'site.prj']],
   ];
   for (const [words, expected] of values) assert.deepEqual(complete(...words), expected, words.join(' '));
+});
+
+test('the moved manual page is found below the prefix and reads as the command\'s help', () => {
+  const page = run('man', ['-M', path.join(prefix, 'share/man'), '-P', 'cat', 'selvane-cli'],
+    { env: { ...process.env, MANWIDTH: '100', LC_ALL: 'C.UTF-8' } });
+  assert.equal(page.status, 0, page.stderr);
+  for (const heading of ['NAME', 'SYNOPSIS', 'OPTIONS']) assert.match(page.stdout, new RegExp(`^${heading}`, 'm'));
+  for (const word of ['selvane-cli', '--password-file', '--output']) assert.ok(page.stdout.includes(word), word);
+});
+
+// The install scripts CMake wrote for this build, below a folder.
+function installScripts(folder) {
+  const scripts = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory() && !entry.isSymbolicLink()) walk(full);
+      else if (entry.name === 'cmake_install.cmake') scripts.push(full);
+    }
+  };
+  walk(folder);
+  return scripts;
+}
+
+test('a copy of the build tree installs its own files, not those of the tree it was copied from', () => {
+  // What the install takes from the build tree: the paths its scripts name,
+  // none of them in the sources.
+  const scripts = installScripts(buildFolder);
+  const named = new Set();
+  for (const script of scripts) {
+    const text = fs.readFileSync(script, 'utf8');
+    for (const [, quoted] of text.matchAll(/"(\/[^"$]+)"/g)) {
+      assert.ok(!quoted.startsWith(sourceFolder + '/'), `${path.relative(buildFolder, script)} installs ${quoted} from the sources`);
+      if (quoted.startsWith(buildFolder + '/') && fs.existsSync(quoted)) named.add(path.relative(buildFolder, quoted));
+    }
+  }
+  assert.ok(named.has('bin/selvane-cli') && named.has('bin/help'), [...named].join(' '));
+
+  const copy = path.join(scratch, 'copied-build');
+  for (const script of scripts) fs.cpSync(script, path.join(copy, path.relative(buildFolder, script)));
+  for (const relative of named) fs.cpSync(path.join(buildFolder, relative), path.join(copy, relative), { recursive: true });
+  const marker = '<!-- from the copy -->';
+  fs.appendFileSync(path.join(copy, 'bin/help/index.html'), marker);
+  const manifest = path.join(buildFolder, 'install_manifest.txt');
+  const manifestBefore = fs.existsSync(manifest) ? fs.readFileSync(manifest, 'utf8') : null;
+
+  const target = path.join(scratch, 'from-copy');
+  const install = run('cmake', ['--install', copy, '--prefix', target]);
+  assert.equal(install.status, 0, install.stdout + install.stderr);
+  assert.ok(fs.readFileSync(path.join(target, 'share/selvane/help/index.html'), 'utf8').endsWith(marker));
+  for (const file of ['bin/selvane-cli', 'share/man/man1/selvane-cli.1.gz', 'share/bash-completion/completions/selvane-cli']) {
+    assert.ok(fs.existsSync(path.join(target, file)), file);
+  }
+  // The copy's own record of what it installed; the original tree is left alone.
+  assert.ok(fs.readFileSync(path.join(copy, 'install_manifest.txt'), 'utf8').includes(path.join(target, 'bin/selvane-cli')));
+  assert.equal(fs.existsSync(manifest) ? fs.readFileSync(manifest, 'utf8') : null, manifestBefore);
+  for (const script of installScripts(copy)) {
+    assert.ok(!fs.readFileSync(script, 'utf8').includes(`"${buildFolder}/`), `${script} still names the original tree`);
+  }
+  const cli = run(path.join(target, 'bin/selvane-cli'), ['--version']);
+  assert.equal(cli.status, 0, cli.stderr);
 });
