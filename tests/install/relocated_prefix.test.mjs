@@ -212,8 +212,10 @@ test('a copy of the build tree installs its own files, not those of the tree it 
   for (const script of scripts) {
     const text = fs.readFileSync(script, 'utf8');
     for (const [, quoted] of text.matchAll(/"(\/[^"$]+)"/g)) {
-      assert.ok(!quoted.startsWith(sourceFolder + '/'), `${path.relative(buildFolder, script)} installs ${quoted} from the sources`);
-      if (quoted.startsWith(buildFolder + '/') && fs.existsSync(quoted)) named.add(path.relative(buildFolder, quoted));
+      const inBuild = quoted === buildFolder || quoted.startsWith(buildFolder + '/');
+      assert.ok(inBuild || !quoted.startsWith(sourceFolder + '/'),
+        `${path.relative(buildFolder, script)} installs ${quoted} from the sources`);
+      if (inBuild && quoted !== buildFolder && fs.existsSync(quoted)) named.add(path.relative(buildFolder, quoted));
     }
   }
   assert.ok(named.has('bin/selvane-cli') && named.has('bin/help'), [...named].join(' '));
