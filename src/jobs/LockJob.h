@@ -69,6 +69,9 @@ struct LockJobResult {
     // they are on purpose (public patterns, files the server reads itself).
     int protectedFiles = 0;
     int publicFiles = 0;
+    // Protected files written again under a new site key because a
+    // credential of the last run was taken away or changed.
+    int reencrypted = 0;
 };
 
 // How the output of a strong job names an ASP page.
