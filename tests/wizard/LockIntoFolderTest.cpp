@@ -134,7 +134,7 @@ TEST_F(LockIntoFolderTest, StrongJobsEncryptTheSitesFilesButThePublicOnes) {
     runJob(step.BtnCreate);
     EXPECT_TRUE(lastMessage(ui).contains(QStringLiteral("(1 encrypted, 1 as they are)"))) << lastMessage(ui).toStdString();
     EXPECT_EQ(TempDir::read(out + u"/robots.txt"), "User-agent: *\n");
-    EXPECT_TRUE(TempDir::read(out + u"/css/site.css").startsWith("selvane-file-1\n"));
+    EXPECT_TRUE(TempDir::read(out + u"/css/site.css").startsWith("selvane-file-2\n"));
     EXPECT_TRUE(VerifyLockedPage(out + u"/css/site.css", "harbour lights 7", {}).opened());
     EXPECT_TRUE(QFileInfo::exists(out + u"/selvane-site-worker.js"));
 
