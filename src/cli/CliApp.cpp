@@ -57,6 +57,7 @@ struct Options {
     bool quiet = false;
     QStringList pages;
     QStringList publicFiles;
+    QStringList protectFiles;
 };
 
 // The options each command takes; a value follows its option as the next word
@@ -65,7 +66,7 @@ const QStringList kLockValueOptions{QStringLiteral("--project"),   QStringLitera
                                     QStringLiteral("--template"),  QStringLiteral("--password-file"),
                                     QStringLiteral("--if-locked"), QStringLiteral("--password-env"),
                                     QStringLiteral("--users"),     QStringLiteral("--output"),
-                                    QStringLiteral("--public")};
+                                    QStringLiteral("--public"),    QStringLiteral("--protect")};
 const QStringList kUnlockValueOptions{QStringLiteral("--project")};
 // recover and verify take a password the same ways.
 const QStringList kPasswordValueOptions{QStringLiteral("--password-file"), QStringLiteral("--password-env"),
@@ -156,6 +157,9 @@ Result<Options> parseArguments(const QStringList& arguments) {
         } else if (word == u"--public") {
             if (value.isEmpty()) return Error{QStringLiteral("--public needs a pattern.")};
             options.publicFiles.append(value);
+        } else if (word == u"--protect") {
+            if (value.isEmpty()) return Error{QStringLiteral("--protect needs a pattern.")};
+            options.protectFiles.append(value);
         } else if (word == u"--user") {
             options.user = value;
         } else if (word == u"--if-locked") {
@@ -386,14 +390,16 @@ int runLock(const Options& options, CliStreams streams, const CliContext& contex
         if (!kept)
             return fail(streams, kept.errorMessage(), kExitUsage);
     }
-    if (!options.publicFiles.isEmpty() && !(output && isStrong(settings))) {
-        return fail(streams, QStringLiteral("--public goes with a strong job into an output folder "
+    if (!(options.publicFiles.isEmpty() && options.protectFiles.isEmpty()) && !(output && isStrong(settings))) {
+        return fail(streams, QStringLiteral("%1 goes with a strong job into an output folder "
                                             "(--strong --output DIR): only such a job protects the "
-                                            "site's other files."),
+                                            "site's other files.")
+                                 .arg(options.publicFiles.isEmpty() ? QStringLiteral("--protect") : QStringLiteral("--public")),
                     kExitUsage);
     }
     const Result<LockJobResult> result = RunLockJob(
-        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles}, ui);
+        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles, options.protectFiles},
+        ui);
     if (!result) return fail(streams, result.errorMessage(), kExitUsage);
     // Into an output folder a page is done when its output page is written.
     QSet<QString> done = ui.pagesDone();
@@ -587,6 +593,15 @@ QString usageText() {
         "                        pattern with / matches the path below the site's\n"
         "                        folder, else the file name), e.g. --public robots.txt\n"
         "                        --public 'images/logo.*'.\n"
+        "  --protect PATTERN     With --strong --output: encrypt the hosting files that\n"
+        "                        match PATTERN (as for --public), which are else copied\n"
+        "                        as they are for the host to read: CNAME, _headers and\n"
+        "                        _redirects at the site's root, and .well-known/*.\n"
+        "                        The job names each hosting file it leaves as it is, a\n"
+        "                        page or script that registers a service worker of its\n"
+        "                        own (it takes the requests the site's worker answers),\n"
+        "                        and a source file named selvane-site-worker.js, which\n"
+        "                        is not copied.\n"
         "  --pages-only          With --output: copy nothing but the locked pages.\n"
         "  --if-locked ask|skip|relock|stop\n"
         "                        What to do with a page that is locked already:\n"

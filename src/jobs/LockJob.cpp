@@ -141,7 +141,10 @@ Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
     const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
     FileFault fault = FileFault::None;
     const Result<FileSnapshot> existing = readFileSnapshot(target, &fault);
-    const QByteArray script = SiteWorkerScript();
+    const QDir root(plan.outputFolder);
+    QStringList pages;
+    for (const QString& page : plan.pageTargets) pages += root.relativeFilePath(page);
+    const QByteArray script = SiteWorkerScript(SiteLoginPage(pages));
     if (existing && existing->bytes == script) return CopyOutcome::Unchanged;
     if (fault == FileFault::Link) return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(target)};
     WriteOptions options;
@@ -150,12 +153,49 @@ Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
     return CopyOutcome::Copied;
 }
 
-void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result, UserInteraction& ui) {
+// Whether a source file of the site registers a service worker of its own.
+bool registersOwnWorker(const QString& path) {
+    const QString lower = path.toLower();
+    if (!lower.endsWith(u".js") && !lower.endsWith(u".mjs") && !lower.endsWith(u".html") && !lower.endsWith(u".htm"))
+        return false;
+    const Result<FileSnapshot> source = readFileSnapshot(path);
+    return source && RegistersServiceWorker(source->bytes);
+}
+
+// What does not fit the site's worker, named in the closing message: a site's
+// own service worker, hosting files left as they are.
+void noteSiteMisfits(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result) {
     const QDir output(plan.outputFolder);
+    QStringList sources = plan.pages;
+    for (const FileCopy& copy : plan.copies) sources += copy.source;
+    for (const QString& source : sources) {
+        if (registersOwnWorker(source)) {
+            result.siteNotes += QStringLiteral("Registers a service worker of its own, which keeps the site's worker from "
+                                               "opening its files: %1").arg(source);
+        }
+    }
+    for (const FileCopy& copy : plan.copies) {
+        const QString relative = output.relativeFilePath(copy.target);
+        if (IsHostingFile(relative) && !kinds.encryptsSiteFile(relative)) {
+            result.siteNotes += QStringLiteral("Left as it is for the host to read (--protect encrypts it): %1").arg(relative);
+        }
+    }
+}
+
+void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, bool protectSite, LockJobResult& result,
+                    UserInteraction& ui) {
+    const QDir output(plan.outputFolder);
+    if (protectSite) noteSiteMisfits(plan, kinds, result);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
     for (const FileCopy& copy : plan.copies) {
         const QString relative = output.relativeFilePath(copy.target);
+        if (protectSite && relative == QLatin1String(kSiteWorkerName)) {
+            // The site's worker is written under this name.
+            ++result.copyFailures;
+            result.siteNotes += QStringLiteral("Not copied, since the site's service worker has its name: %1").arg(copy.source);
+            continue;
+        }
         const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
@@ -226,6 +266,7 @@ Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& contex
     context.output = request.output ? &*request.output : nullptr;
     context.protectSite = ProtectsSiteFiles(request) && strongKeys;
     context.publicFiles = request.publicFiles;
+    context.protectFiles = request.protectFiles;
     context.compatibleAsp = request.compatibleAsp;
     return {};
 }
@@ -248,6 +289,7 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
             closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
         }
     }
+    for (const QString& note : result.siteNotes) closing += QStringLiteral("\r\n") + note;
     if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
     if (isStrong(request.settings) && !request.output && result.count > 0) {
         closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
@@ -357,7 +399,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // The pages done before a stop are written too.
     batch.commit();
     if (request.output && !result.cancelled) {
-        copyOtherFiles(*request.output, kinds, result, ui);
+        copyOtherFiles(*request.output, kinds, context.protectSite, result, ui);
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.

@@ -60,6 +60,8 @@ struct ProtectionContext {
     // but for these patterns, and the pages hand their keys to the site's worker.
     bool protectSite = false;
     QStringList publicFiles;
+    // Hosting files to protect all the same.
+    QStringList protectFiles;
     // Strong jobs: ASP pages get the compatible guard all the same.
     bool compatibleAsp = false;
 };
