@@ -225,44 +225,13 @@ function qvReadList(store, item) {
   } catch (e) { return []; }
 }
 
-// The browser's database of the site, where Cookie keys stay until their
-// expiry as WebCrypto keys that no script can read back; null where the
-// browser has none.
-function qvDatabase() {
-  if (!qvDatabase.p) {
-    qvDatabase.p = new Promise(function (resolve) {
-      try {
-        var open = window.indexedDB.open(qvStoreName, 1);
-        open.onupgradeneeded = function () { open.result.createObjectStore('keys', {keyPath: 'id'}); };
-        open.onsuccess = function () { resolve(open.result); };
-        open.onerror = open.onblocked = function () { resolve(null); };
-      } catch (e) { resolve(null); }
-    });
-  }
-  return qvDatabase.p;
-}
-
-// Runs fn(store) in one transaction; resolves to what fn's request gives.
-function qvKeyStore(mode, fn) {
-  return qvDatabase().then(function (db) {
-    if (!db) return null;
-    return new Promise(function (resolve) {
-      try {
-        var t = db.transaction('keys', mode), request = fn(t.objectStore('keys'));
-        t.oncomplete = function () { resolve(request ? request.result : null); };
-        t.onerror = t.onabort = function () { resolve(null); };
-      } catch (e) { resolve(null); }
-    });
-  });
-}
-
-// Keys kept by earlier logins that have not expired: {id, kek, expires}, kek
-// as bytes (this tab's session) or as a WebCrypto key (the browser's
-// database). An expired key (or anything else that is no key) is removed the
-// first time a page sees it.
+// Keys kept by earlier logins that have not expired: {id, kek, expires}. An
+// expired key (or anything else that is no key) is removed the first time a
+// page sees it.
 function qvStoredKeys() {
   var out = [], now = new Date().getTime();
-  var sources = [[qvStorage('sessionStorage'), qvHopName], [qvStorage('sessionStorage'), qvStoreName]];
+  var sources = [[qvStorage('sessionStorage'), qvHopName], [qvStorage('sessionStorage'), qvStoreName],
+                 [qvStorage('localStorage'), qvStoreName]];
   for (var s = 0; s < sources.length; s++) {
     var list = qvReadList(sources[s][0], sources[s][1]);
     var live = list.filter(function (x) { return x && x.id && x.kek && (!x.expires || x.expires > now); });
@@ -273,17 +242,7 @@ function qvStoredKeys() {
       else sources[s][0].removeItem(sources[s][1]);
     } catch (e) {}
   }
-  // Keys of earlier versions, kept as bytes in localStorage, are not used.
-  try { var local = qvStorage('localStorage'); if (local) local.removeItem(qvStoreName); } catch (e) {}
-  // Only pages of the type Cookie open the browser's database.
-  if (qvConfig.protection != 2) return Promise.resolve(out);
-  return qvKeyStore('readonly', function (store) { return store.getAll(); }).then(function (kept) {
-    (kept || []).forEach(function (x) {
-      if (x && x.expires > now && window.CryptoKey && x.kek instanceof CryptoKey) out.push(x);
-      else if (x) qvKeyStore('readwrite', function (store) { store.delete(x.id); });
-    });
-    return out;
-  });
+  return Promise.resolve(out);
 }
 
 function qvKeep(store, item, kek, id, expires) {
@@ -296,23 +255,16 @@ function qvKeep(store, item, kek, id, expires) {
   try { store.setItem(item, JSON.stringify(list.slice(-20))); } catch (e) {}
 }
 
-// Session keeps the key for the tab's session, Cookie for cookieDays days in
-// the browser's database; the password itself is never kept. A stand-alone
-// login page hands the key to its content file for one minute.
+// Session keeps the key for the browser session, Cookie for cookieDays days;
+// the password itself is never kept. A stand-alone login page hands the key to
+// its content file for one minute.
 function qvRemember(kek, id) {
   var c = qvConfig;
-  if (c.protection == 1 && !(window.CryptoKey && kek instanceof CryptoKey)) {
-    qvKeep(qvStorage('sessionStorage'), qvStoreName, kek, id, 0);
-  }
+  if (c.protection == 1) qvKeep(qvStorage('sessionStorage'), qvStoreName, kek, id, 0);
   if (c.protection == 2) {
-    var expires = new Date().getTime() + c.cookieDays * 86400000;
-    qvKeyObject(kek).then(function (key) {
-      qvKeyStore('readwrite', function (store) { return store.put({id: id, kek: key, expires: expires}); });
-    });
+    qvKeep(qvStorage('localStorage'), qvStoreName, kek, id, new Date().getTime() + c.cookieDays * 86400000);
   }
-  if (c.standalone && !(window.CryptoKey && kek instanceof CryptoKey)) {
-    qvKeep(qvStorage('sessionStorage'), qvHopName, kek, id, new Date().getTime() + 60000);
-  }
+  if (c.standalone) qvKeep(qvStorage('sessionStorage'), qvHopName, kek, id, new Date().getTime() + 60000);
 }
 
 // Drops what this page keeps; forget() also makes the site's worker and
@@ -337,7 +289,6 @@ function qvForget() {
   } catch (e) {}
   try { new BroadcastChannel(qvStoreName).postMessage({type: 'logout'}); } catch (e) {}
   qvDropKept();
-  qvKeyStore('readwrite', function (store) { return store.clear(); });
 }
 
 // A worker that the browser stopped asks the open pages for their keys; a
