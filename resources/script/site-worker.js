@@ -3,12 +3,21 @@
 // opened it; from then on it answers the site's requests: it fetches each file
 // as the server has it, opens protected files and pages with WebCrypto, and
 // answers with the original bytes, so the browser gets them as from a plain
-// site. Keys live in this worker's memory only, until the browser stops it;
-// the login pages keep them as long as the protection type says (Page: not at
-// all) and hand them over again. Nothing else is stored.
+// site. Files of the segmented format are opened segment by segment as they
+// arrive, and a range asks the server for just the segments that cover it.
+// Keys live in this worker's memory only, until the browser stops it; the
+// pages it opened keep them in their memory, the login pages as long as the
+// protection type says, and hand them over again. Nothing else is stored.
 'use strict';
 
 var FILE_MAGIC = 'selvane-file-1\n';
+// Protected files of the current format: a header, then segments of SEGMENT
+// bytes each sealed on its own (16-byte tag), under a key derived from the
+// site key of the key file at the site's root and the file's path.
+var SEGMENTED_MAGIC = 'selvane-file-2\n';
+var KEY_FILE = 'selvane-site-keys.json';
+var SEGMENT = 65536, SEALED = SEGMENT + 16, HEADER_LIMIT = 4096;
+var siteKeyCache = new Map();  // epoch -> {id: the key that opened it, key: promise of the HKDF key}
 var DATA_START = '<script type="application/json" id="qvstrong">';
 // The site's login page, relative to this script; the job writes it in. A
 // visitor who opens a protected file's address without a key is led there.
@@ -109,6 +118,7 @@ self.addEventListener('message', function (event) {
 // keeps, so no page hands a key back.
 function logout() {
   siteKeys.clear();
+  siteKeyCache.clear();
   handovers = [];
   asked = Promise.resolve();
   askedDone = true;
@@ -201,13 +211,19 @@ function gcmOpen(key, nonce, data) {
 
 // The content key of a header for one of the keys, or null.
 function contentKey(header, keys) {
+  return openedEntry(header, keys).then(function (e) { return e && e.key; });
+}
+
+// The first entry of a header that one of the keys opens: {id, key}, or null.
+function openedEntry(header, keys) {
   var entries = header.keys instanceof Array ? header.keys : [];
   var tries = [];
   entries.forEach(function (e) { if (e && keys.has(e.id)) tries.push(e); });
   function next(n) {
     if (n >= tries.length) return Promise.resolve(null);
     return gcmOpen(keys.get(tries[n].id).kek, fromB64(tries[n].nonce), fromB64(tries[n].key))
-        .then(function (ck) { return ck.length === 32 ? ck : next(n + 1); }, function () { return next(n + 1); });
+        .then(function (ck) { return ck.length === 32 ? {id: tries[n].id, key: ck} : next(n + 1); },
+              function () { return next(n + 1); });
   }
   return next(0);
 }
@@ -265,6 +281,161 @@ function rangeOf(header, size) {
   return first <= last && first < size ? {first: first, last: last} : null;
 }
 
+// The site key of an epoch as an HKDF key, from the site's key file, or null
+// when none of the keys opens it. Kept while the key that opened it lives.
+function siteKeyOf(epoch, keys) {
+  var kept = siteKeyCache.get(epoch);
+  if (kept && keys.has(kept.id)) return kept.key;
+  var found = fetch(new URL(KEY_FILE, self.location.href).href, {cache: 'no-store', credentials: 'same-origin'})
+      .then(function (r) { return r.ok ? r.json() : null; })
+      .then(function (file) {
+        if (!file || file.format !== 'selvane-keys-1' || file.epoch !== epoch) return null;
+        return openedEntry(file, keys).then(function (e) {
+          if (!e) return null;
+          siteKeyCache.set(epoch, {id: e.id, key: Promise.resolve(
+              crypto.subtle.importKey('raw', e.key, 'HKDF', false, ['deriveKey']))});
+          return siteKeyCache.get(epoch).key;
+        });
+      }).then(null, function () { return null; });
+  return found;
+}
+
+// The file's path below the site's root, as the key derivation takes it.
+function sitePath(url) {
+  var root = new URL('./', self.location.href).pathname;
+  try {
+    var path = decodeURIComponent(url.pathname);
+    return path.indexOf(root) === 0 ? path.substring(root.length) : null;
+  } catch (e) { return null; }
+}
+
+// The header of a segmented file at the start of the bytes:
+// {bytes, epoch, type, deflate, nonce}, or null when there is none yet.
+function segmentedHeader(bytes) {
+  if (!startsWith(bytes, SEGMENTED_MAGIC)) return null;
+  var end = indexOfByte(bytes, 10, SEGMENTED_MAGIC.length);
+  if (end < 0 || end >= HEADER_LIMIT) return null;
+  var h;
+  try { h = JSON.parse(latin1(bytes.subarray(SEGMENTED_MAGIC.length, end))); } catch (e) { return null; }
+  if (!h || h.format !== 'selvane-file-2' || typeof h.epoch !== 'string' || typeof h.type !== 'string' ||
+      typeof h.deflate !== 'boolean' || typeof h.nonce !== 'string') return null;
+  var nonce = fromB64(h.nonce);
+  if (nonce.length !== 7) return null;
+  return {bytes: bytes.slice(0, end + 1), epoch: h.epoch, type: h.type, deflate: h.deflate, nonce: nonce};
+}
+
+// The AES-GCM key of one file, or null when no key of the worker opens its epoch.
+function fileKeyOf(header, url, keys) {
+  var path = sitePath(url);
+  if (path === null) return Promise.resolve(null);
+  return Promise.resolve(siteKeyOf(header.epoch, keys)).then(function (base) {
+    if (!base) return null;
+    return crypto.subtle.deriveKey({name: 'HKDF', hash: 'SHA-256', salt: new Uint8Array(0),
+                                    info: new TextEncoder().encode(path)},
+                                   base, {name: 'AES-GCM', length: 256}, false, ['decrypt']);
+  });
+}
+
+function openSegment(key, header, index, last, sealed) {
+  var nonce = new Uint8Array(12);
+  nonce.set(header.nonce);
+  new DataView(nonce.buffer).setUint32(7, index);
+  nonce[11] = last ? 1 : 0;
+  return crypto.subtle.decrypt({name: 'AES-GCM', iv: nonce, additionalData: header.bytes}, key, sealed)
+      .then(function (b) { return new Uint8Array(b); });
+}
+
+function joinBytes(a, b) {
+  if (!a.length) return b;
+  var out = new Uint8Array(a.length + b.length);
+  out.set(a);
+  out.set(b, a.length);
+  return out;
+}
+
+// The original bytes of segments as they arrive from `reader` (after the
+// bytes already read, `buffered`): segments from `first` on, of a file of
+// `count` segments (or unknown: -1, the end of the stream is the last one),
+// the first `skip` bytes left out and at most `length` handed on (-1: all).
+// A segment that does not open errors the stream: no byte of it is handed on.
+function segmentStream(reader, buffered, key, header, first, count, lastSize, skip, length, abort) {
+  var index = first, sent = 0, done = false;
+  function stop(controller) {
+    done = true;
+    controller.close();
+    reader.cancel().then(null, function () {});
+    abort();
+  }
+  return new ReadableStream({
+    pull: function (controller) {
+      if (done) return undefined;
+      var want = count < 0 ? SEALED + 1 : (index < count - 1 ? SEALED : lastSize);
+      function fill() {
+        if (buffered.length >= want) return Promise.resolve(false);
+        return reader.read().then(function (r) {
+          if (r.done) return true;
+          buffered = joinBytes(buffered, new Uint8Array(r.value));
+          return fill();
+        });
+      }
+      return fill().then(function (ended) {
+        var last = count < 0 ? ended : index === count - 1;
+        var size = count < 0 ? (ended ? buffered.length : SEALED) : want;
+        if (buffered.length < size || size < 16 || (count >= 0 && ended && buffered.length < want)) {
+          throw new Error('The file is cut short.');
+        }
+        var sealed = buffered.subarray(0, size);
+        buffered = buffered.slice(size);
+        return openSegment(key, header, index, last, sealed).then(function (plain) {
+          if (!last && plain.length !== SEGMENT) throw new Error('The file is damaged.');
+          if (skip) { plain = plain.subarray(Math.min(skip, plain.length)); skip = 0; }
+          if (length >= 0 && sent + plain.length > length) plain = plain.subarray(0, length - sent);
+          sent += plain.length;
+          index++;
+          if (plain.length) controller.enqueue(plain);
+          if (last || (length >= 0 && sent >= length)) stop(controller);
+        });
+      });
+    },
+    cancel: function () {
+      done = true;
+      reader.cancel().then(null, function () {});
+      abort();
+    }
+  });
+}
+
+function refused(status) {
+  return new Response('', {status: status, headers: {'Cache-Control': 'no-store'}});
+}
+
+// How many segments a file of `total` bytes has, and the original size:
+// {count, lastSize, size}, or null when the size cannot be one of the format.
+function layout(header, total) {
+  var sealed = total - header.bytes.length;
+  if (!(sealed >= 16)) return null;
+  var count = Math.ceil(sealed / SEALED), lastSize = sealed - (count - 1) * SEALED;
+  if (lastSize < 16) return null;
+  return {count: count, lastSize: lastSize, size: sealed - 16 * count};
+}
+
+function fetchInit(request, controller, range) {
+  var init = {credentials: request.credentials, cache: request.cache, redirect: request.redirect,
+              referrer: request.referrer, signal: controller.signal};
+  if (range) init.headers = {Range: range};
+  return init;
+}
+
+// Reads from `reader` until `bytes` holds at least `count` bytes or the
+// stream ends.
+function readAtLeast(reader, bytes, count) {
+  if (bytes.length >= count) return Promise.resolve({bytes: bytes, ended: false});
+  return reader.read().then(function (r) {
+    if (r.done) return {bytes: bytes, ended: true};
+    return readAtLeast(reader, joinBytes(bytes, new Uint8Array(r.value)), count);
+  });
+}
+
 // The original of a protected file or strong page that one of the keys opens:
 // {bytes, type, page}, or null.
 function openAnswer(bytes, keys, served, navigate) {
@@ -300,14 +471,15 @@ function answerType(plain, served) {
   return charset ? type + '; charset=' + charset : type;
 }
 
-// The server's headers, but those that describe the body it sent.
-function passedHeaders(response, type, size) {
+// The server's headers, but those that describe the body it sent; `size` is
+// the length of the body this worker answers with (-1: not known ahead).
+function passedHeaders(response, type, size, ranges) {
   var headers = new Headers(response.headers);
   ['Content-Type', 'Content-Length', 'Content-Range', 'Content-Encoding', 'Transfer-Encoding', 'Accept-Ranges',
    'Content-MD5', 'Digest', 'Repr-Digest', 'Content-Digest'].forEach(function (name) { headers.delete(name); });
   headers.set('Content-Type', type);
-  headers.set('Accept-Ranges', 'bytes');
-  headers.set('Content-Length', String(size));
+  headers.set('Accept-Ranges', ranges === false ? 'none' : 'bytes');
+  if (size >= 0) headers.set('Content-Length', String(size));
   return headers;
 }
 
@@ -334,39 +506,158 @@ function toLogin(request) {
   return Response.redirect(login.href, 302);
 }
 
-function answer(request, keys, navigate) {
-  var range = request.headers.get('Range');
-  // The whole file is fetched: a range of an encrypted file cannot be opened.
-  // A subresource integrity hash is of the original, which the browser checks
-  // against this worker's answer; the encrypted file is fetched without it.
-  var whole = navigate ? request
-      : new Request(request.url, {credentials: request.credentials, cache: request.cache,
-                                  redirect: request.redirect, referrer: request.referrer});
-  return fetch(whole).then(function (response) {
-    if (response.status !== 200 || response.type === 'opaqueredirect') return response;
-    if (keys.size === 0 && !navigate) return response;
-    var served = response.headers.get('Content-Type') || '';
-    return response.arrayBuffer().then(function (buffer) {
-      var bytes = new Uint8Array(buffer);
-      if (keys.size === 0 && startsWith(bytes, FILE_MAGIC)) {
-        var login = toLogin(request);
-        if (login) return login;
-      }
-      var opened = keys.size ? openAnswer(bytes, keys, served, navigate) : Promise.resolve(null);
-      return opened.then(null, function () { return null; }).then(function (plain) {
-        if (!plain) {
-          return new Response(bytes, {status: response.status, statusText: response.statusText, headers: response.headers});
+// The server's answer as it came, of which `head` was read already.
+function passedOn(response, reader, head) {
+  var body = new ReadableStream({
+    start: function (controller) { if (head.length) controller.enqueue(head); },
+    pull: function (controller) {
+      return reader.read().then(function (r) {
+        if (r.done) controller.close();
+        else controller.enqueue(new Uint8Array(r.value));
+      });
+    },
+    cancel: function () { return reader.cancel(); }
+  });
+  return new Response(body, {status: response.status, statusText: response.statusText, headers: response.headers});
+}
+
+// A request with a Range header for a segmented file without compression:
+// its header first, then just the segments that cover the range. Null when
+// the file is of another kind; the caller answers then as for a whole file.
+function answerRange(request, keys, range) {
+  var url = new URL(request.url), controller = new AbortController();
+  var abort = function () { controller.abort(); };
+  return fetch(request.url, fetchInit(request, controller, 'bytes=0-' + (HEADER_LIMIT - 1))).then(function (probe) {
+    var total = /\/(\d+)$/.exec(probe.headers.get('Content-Range') || '');
+    if (probe.status !== 206 || !total) { abort(); return null; }
+    return probe.arrayBuffer().then(function (buffer) {
+      var header = segmentedHeader(new Uint8Array(buffer));
+      if (!header) return startsWith(new Uint8Array(buffer), FILE_MAGIC) ? null : fetch(request);
+      if (header.deflate) return null;
+      var shape = layout(header, Number(total[1]));
+      if (!shape) return refused(502);
+      return fileKeyOf(header, url, keys).then(function (key) {
+        if (!key) return refused(403);
+        var part = rangeOf(range, shape.size);
+        if (!part) {
+          return new Response('', {status: 416, headers: {'Content-Range': 'bytes */' + shape.size}});
         }
-        withPageScript(plain);
-        var size = plain.bytes.length, part = range ? rangeOf(range, size) : null;
-        var headers = passedHeaders(response, answerType(plain, served), part ? part.last - part.first + 1 : size);
-        if (part) {
-          headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + size);
-          return new Response(plain.bytes.slice(part.first, part.last + 1), {status: 206, headers: headers});
-        }
-        return new Response(plain.bytes, {status: 200, statusText: response.statusText, headers: headers});
+        var first = Math.floor(part.first / SEGMENT), last = Math.floor(part.last / SEGMENT);
+        var from = header.bytes.length + first * SEALED;
+        var to = Math.min(header.bytes.length + (last + 1) * SEALED, Number(total[1])) - 1;
+        var sent = new AbortController();
+        return fetch(request.url, fetchInit(request, sent, 'bytes=' + from + '-' + to)).then(function (r) {
+          if (r.status !== 206) { sent.abort(); return refused(502); }
+          var length = part.last - part.first + 1;
+          var body = segmentStream(r.body.getReader(), new Uint8Array(0), key, header, first, shape.count,
+                                   shape.lastSize, part.first - first * SEGMENT, length,
+                                   function () { sent.abort(); });
+          var type = answerType({type: header.type}, r.headers.get('Content-Type') || '');
+          var headers = passedHeaders(r, type, length, true);
+          headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + shape.size);
+          return new Response(body, {status: 206, headers: headers});
+        });
       });
     });
+  });
+}
+
+// A whole segmented file as a stream, opened as its segments arrive.
+function answerSegmented(request, response, reader, start, header, keys, abort) {
+  return fileKeyOf(header, new URL(request.url), keys).then(function (key) {
+    if (!key) { reader.cancel().then(null, function () {}); abort(); return refused(403); }
+    var total = Number(response.headers.get('Content-Length'));
+    var shape = response.headers.get('Content-Encoding') || !total ? null : layout(header, total);
+    var body = segmentStream(reader, start.subarray(header.bytes.length), key, header, 0, -1, 0, 0, -1, abort);
+    if (header.deflate) body = body.pipeThrough(new DecompressionStream('deflate'));
+    var type = answerType({type: header.type}, response.headers.get('Content-Type') || '');
+    var headers = passedHeaders(response, type, shape && !header.deflate ? shape.size : -1, !header.deflate);
+    return new Response(body, {status: 200, statusText: response.statusText, headers: headers});
+  });
+}
+
+// `keys`: those that open the request's client; none, when the worker holds
+// no key for it (a navigation then to a protected file leads to the login).
+function answer(request, keys, navigate) {
+  var range = request.headers.get('Range');
+  if (range && !navigate && keys.size) {
+    return answerRange(request, keys, range).then(function (r) {
+      return r || answerWhole(request, keys, range, navigate);
+    });
+  }
+  return answerWhole(request, keys, range, navigate);
+}
+
+function answerWhole(request, keys, range, navigate) {
+  // The whole file is fetched. A subresource integrity hash is of the
+  // original, which the browser checks against this worker's answer; the
+  // encrypted file is fetched without it.
+  var controller = new AbortController();
+  var abort = function () { controller.abort(); };
+  var whole = navigate ? request : new Request(request.url, fetchInit(request, controller));
+  return fetch(whole).then(function (response) {
+    if (response.status !== 200 || response.type === 'opaqueredirect' || !response.body) return response;
+    if (keys.size === 0 && !navigate) return response;
+    var served = response.headers.get('Content-Type') || '';
+    var reader = response.body.getReader();
+    return readAtLeast(reader, new Uint8Array(0), SEGMENTED_MAGIC.length).then(function (got) {
+      var segmented = startsWith(got.bytes, SEGMENTED_MAGIC), file = segmented || startsWith(got.bytes, FILE_MAGIC);
+      if (file && keys.size === 0) {
+        var login = toLogin(request);
+        if (login) { reader.cancel().then(null, function () {}); abort(); return login; }
+      }
+      // What no key can open goes on as the server sent it, as it arrives.
+      if (keys.size === 0 || (!file && !navigate && !/html/i.test(served))) return passedOn(response, reader, got.bytes);
+      if (!segmented) return readRest(reader, got).then(function (bytes) {
+        return answerBuffered(request, response, bytes, keys, range, navigate);
+      });
+      return readAtLeast(reader, got.bytes, HEADER_LIMIT).then(function (more) {
+        var header = segmentedHeader(more.bytes);
+        if (!header) { reader.cancel().then(null, function () {}); abort(); return refused(502); }
+        return answerSegmented(request, response, reader, more.bytes, header, keys, abort);
+      });
+    });
+  });
+}
+
+function readRest(reader, got) {
+  if (got.ended) return Promise.resolve(got.bytes);
+  var parts = [got.bytes], size = got.bytes.length;
+  function next() {
+    return reader.read().then(function (r) {
+      if (r.done) {
+        var out = new Uint8Array(size), at = 0;
+        parts.forEach(function (p) { out.set(p, at); at += p.length; });
+        return out;
+      }
+      var chunk = new Uint8Array(r.value);
+      parts.push(chunk);
+      size += chunk.length;
+      return next();
+    });
+  }
+  return next();
+}
+
+// Files of the earlier format, pages and anything else: answered from the
+// whole bytes.
+function answerBuffered(request, response, bytes, keys, range, navigate) {
+  var served = response.headers.get('Content-Type') || '';
+  var isFile = startsWith(bytes, FILE_MAGIC);
+  return openAnswer(bytes, keys, served, navigate).then(null, function () { return null; }).then(function (plain) {
+    if (!plain) {
+      // A protected file no key opens is refused, never handed on encrypted.
+      if (isFile) return refused(403);
+      return new Response(bytes, {status: response.status, statusText: response.statusText, headers: response.headers});
+    }
+    withPageScript(plain);
+    var size = plain.bytes.length, part = range ? rangeOf(range, size) : null;
+    var headers = passedHeaders(response, answerType(plain, served), part ? part.last - part.first + 1 : size);
+    if (part) {
+      headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + size);
+      return new Response(plain.bytes.slice(part.first, part.last + 1), {status: 206, headers: headers});
+    }
+    return new Response(plain.bytes, {status: 200, statusText: response.statusText, headers: headers});
   });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
 #include "engine/SiteFile.h"
+#include "engine/SiteKeys.h"
 #include "engine/StrongCrypto.h"
 #include "engine/StrongPage.h"
 #include "jobs/JobGuard.h"
@@ -121,36 +122,76 @@ PageProtector protectorFor(const QString& pagePath) {
     return PageProtector::Html;
 }
 
+QString NotCarriedText(const QList<LeftOutFile>& files) {
+    if (files.isEmpty()) return {};
+    QStringList reasons;
+    for (const LeftOutFile& file : files) {
+        if (!reasons.contains(file.reason)) reasons.append(file.reason);
+    }
+    QString text = QStringLiteral("Not carried into the folder:");
+    for (const QString& reason : std::as_const(reasons)) {
+        text += QStringLiteral("\r\n") + reason + QLatin1Char(':');
+        for (const LeftOutFile& file : files) {
+            if (file.reason == reason) text += QStringLiteral("\r\n  ") + file.path;
+        }
+    }
+    return text;
+}
+
 QString CancelledJobNote(int notReached, const QString& state) {
     return QStringLiteral("The job was cancelled: %1 page(s) have not been done and are still %2.")
         .arg(notReached)
         .arg(state);
 }
 
-QString BackupUploadWarning() {
+QString BackupUploadWarning(JobVoice voice) {
     return QStringLiteral(
-        "Note: the .PreLock files beside the pages hold their originals; do not upload them "
-        "to the web server. To keep them out of the site, lock into a separate folder "
-        "(\"Lock into folder\" in the last step, or selvane-cli lock --output DIR).");
+               "Note: the .PreLock files beside the pages hold their originals; do not upload them "
+               "to the web server. To keep them out of the site, lock into a separate folder (%1).")
+        .arg(voice == JobVoice::CommandLine ? QStringLiteral("--output DIR")
+                                            : QStringLiteral("\"Lock into folder\" in the last step"));
 }
 
+QString SiteFilesNote(bool siteProtected, JobVoice voice) {
+    if (siteProtected) {
+        return QStringLiteral(
+            "The site's other files (images, documents, data) are protected too: the folder holds them "
+            "encrypted, but for those named public and those the web server reads itself.");
+    }
+    return QStringLiteral(
+               "Note: the site's other files (images, documents, data) stay readable by anyone who knows "
+               "their address; to protect them too, lock with strong encryption into a separate folder "
+               "(%1).")
+        .arg(voice == JobVoice::CommandLine
+                 ? QStringLiteral("--strong --output DIR")
+                 : QStringLiteral("Encryption \"Strong (AES-256)\" in the options step, then \"Lock into "
+                                  "folder\" in the last step"));
+}
 namespace {
 
-// Writes the site's service worker at the output folder's root.
-Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
-    const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
+// Writes a file of the job's own (the site's service worker, its key file)
+// at the output folder's root, unless it holds these bytes already.
+Result<CopyOutcome> writeRootFile(const OutputPlan& plan, const char* name, const QByteArray& bytes) {
+    const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(name);
     FileFault fault = FileFault::None;
     const Result<FileSnapshot> existing = readFileSnapshot(target, &fault);
-    const QDir root(plan.outputFolder);
-    QStringList pages;
-    for (const QString& page : plan.pageTargets) pages += root.relativeFilePath(page);
-    const QByteArray script = SiteWorkerScript(SiteLoginPage(pages));
-    if (existing && existing->bytes == script) return CopyOutcome::Unchanged;
+    if (existing && existing->bytes == bytes) return CopyOutcome::Unchanged;
     if (fault == FileFault::Link) return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(target)};
     WriteOptions options;
     if (existing) options.expected = existing->stamp;
-    if (const Result<FileStamp> written = writeFileAtomically(target, script, options); !written) return written.error();
+    if (const Result<FileStamp> written = writeFileAtomically(target, bytes, options); !written) return written.error();
     return CopyOutcome::Copied;
+}
+
+// The site key a protected site's files are sealed under: the one of the
+// key file in the output folder while its credentials are all still there,
+// else a new one.
+Result<SiteKeyPlan> planSiteKey(const OutputPlan& plan, const StrongKeyring& keyring) {
+    const QString path = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteKeyFileName);
+    FileFault fault = FileFault::None;
+    const Result<FileSnapshot> existing = readFileSnapshot(path, &fault);
+    if (!existing && fault != FileFault::Missing) return existing.error();
+    return PlanSiteKey(keyring, existing ? std::optional<QByteArray>(existing->bytes) : std::nullopt);
 }
 
 // Whether a source file of the site registers a service worker of its own.
@@ -182,39 +223,49 @@ void noteSiteMisfits(const OutputPlan& plan, const ProtectionKinds& kinds, LockJ
     }
 }
 
-void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, bool protectSite, LockJobResult& result,
-                    UserInteraction& ui) {
+// `siteKey`: the key a protected site's files are sealed under; null when the
+// job copies the site's other files as they are.
+void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, const SiteKeyPlan* siteKey,
+                    LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
+    const bool protectSite = siteKey != nullptr;
     if (protectSite) noteSiteMisfits(plan, kinds, result);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
+    QList<LeftOutFile> notCarried;
+    for (const QString& link : plan.skippedLinks) {
+        notCarried.append({link, QStringLiteral("Links, which are never followed (they could bring in files "
+                                                "from outside the site)")});
+    }
     for (const FileCopy& copy : plan.copies) {
         const QString relative = output.relativeFilePath(copy.target);
-        if (protectSite && relative == QLatin1String(kSiteWorkerName)) {
-            // The site's worker is written under this name.
+        // The site's worker and its key file are written under these names.
+        const QString ownFile = !protectSite                                 ? QString()
+                                : relative == QLatin1String(kSiteWorkerName)  ? QStringLiteral("service worker")
+                                : relative == QLatin1String(kSiteKeyFileName) ? QStringLiteral("key file")
+                                                                              : QString();
+        if (!ownFile.isEmpty()) {
             ++result.copyFailures;
-            result.siteNotes += QStringLiteral("Not copied, since the site's service worker has its name: %1").arg(copy.source);
+            result.siteNotes +=
+                QStringLiteral("Not copied, since the site's %1 has its name: %2").arg(ownFile, copy.source);
             continue;
         }
         const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
+            notCarried.append({copy.source, QStringLiteral("It could not be written (the error is given above)")});
             continue;
         }
-        ++(kinds.encryptsSiteFile(relative) ? result.protectedFiles : result.publicFiles);
+        const bool encrypted = kinds.encryptsSiteFile(relative);
+        ++(encrypted ? result.protectedFiles : result.publicFiles);
         ++(done == ProtectOutcome::Done ? result.copied : result.unchanged);
+        if (encrypted && done == ProtectOutcome::Done && siteKey && siteKey->credentialRemoved) ++result.reencrypted;
     }
-    // Links are left out on purpose, and named. Any other file left out
-    // makes the job count as not whole: the output folder lacks a file of the
-    // site.
-    for (const QString& link : plan.skippedLinks) {
-        ui.notify(MessageIcon::Warning,
-                  QStringLiteral("Not copied, since it is a link: %1").arg(link));
-    }
-    for (const QString& file : plan.leftOut) {
-        ++result.copyFailures;
-        ui.notify(MessageIcon::Warning, QStringLiteral("Not copied: %1").arg(file));
-    }
+    // Links are left out on purpose. Any other file left out makes the job
+    // count as not whole: the output folder lacks a file of the site.
+    result.copyFailures += static_cast<int>(plan.leftOut.size());
+    notCarried += plan.leftOut;
+    result.notCarried = NotCarriedText(notCarried);
 }
 
 // Strong mode derives every credential's key once for the whole job, on all
@@ -245,7 +296,8 @@ Result<StrongKeyring> deriveJobKeys(LockSettings& settings, LockJobResult& resul
 // pages take it, the master password of a user list, and in strong mode the
 // keys of every credential.
 Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& context,
-                        std::optional<StrongKeyring>& strongKeys, LockJobResult& result, UserInteraction& ui) {
+                        std::optional<StrongKeyring>& strongKeys, std::optional<SiteKeyPlan>& siteKey,
+                        LockJobResult& result, UserInteraction& ui) {
     context.typedSettings = request.settings;
     LockSettings& settings = context.settings;
     settings = request.settings;
@@ -265,6 +317,12 @@ Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& contex
     }
     context.output = request.output ? &*request.output : nullptr;
     context.protectSite = ProtectsSiteFiles(request) && strongKeys;
+    if (context.protectSite) {
+        Result<SiteKeyPlan> plan = planSiteKey(*request.output, *strongKeys);
+        if (!plan) return plan.error();
+        siteKey = std::move(plan).value();
+        context.siteKey = &siteKey->siteKey;
+    }
     context.publicFiles = request.publicFiles;
     context.protectFiles = request.protectFiles;
     context.compatibleAsp = request.compatibleAsp;
@@ -282,6 +340,11 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
         }
         if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
         closing = copies + QStringLiteral(".\r\n") + closing;
+        if (result.reencrypted > 0) {
+            closing += QStringLiteral("\r\n%1 file(s) were encrypted again under a new site key, since a password "
+                                      "or user was taken away or changed: the old keys open none of them.")
+                           .arg(result.reencrypted);
+        }
     }
     if (!result.compatibleGuardPages.isEmpty()) {
         closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
@@ -290,10 +353,9 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
         }
     }
     for (const QString& note : result.siteNotes) closing += QStringLiteral("\r\n") + note;
-    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
-    if (isStrong(request.settings) && !request.output && result.count > 0) {
-        closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
-    }
+    if (!result.notCarried.isEmpty()) closing += QStringLiteral("\r\n\r\n") + result.notCarried;
+    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning(request.voice);
+    if (result.count > 0) closing += QStringLiteral("\r\n\r\n") + SiteFilesNote(protectSite, request.voice);
     return closing;
 }
 
@@ -301,13 +363,6 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
 
 bool ProtectsSiteFiles(const LockJobRequest& request) {
     return request.output && isStrong(request.settings) && !request.output->pagesOnly;
-}
-
-QString SiteFilesNeedOutputNote() {
-    return QStringLiteral(
-        "Note: strong mode protects the pages only; the site's other files (images, documents, "
-        "data) stay readable by anyone who knows their address. To protect them too, lock into "
-        "a separate folder (\"Lock into folder\" in the last step, or selvane-cli lock --output DIR).");
 }
 
 Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui) {
@@ -327,14 +382,20 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         held.append(output.pageTargets);
         for (const FileCopy& copy : output.copies) held.append(copy.target);
     }
-    const Result<FolderLocks> folders = FolderLocks::acquire(held, ui);
-    if (!folders) return folders.error();
+    Result<FolderLocks> acquired = FolderLocks::acquire(held, ui);
+    if (!acquired) return acquired.error();
+    // Held while files are written, and let go before the closing message,
+    // which a window may leave open for long.
+    std::optional<FolderLocks> folders = std::move(acquired).value();
 
     if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
     LockJobResult result;
     ProtectionContext context;
     std::optional<StrongKeyring> strongKeys;
-    if (const Result<void> ready = prepareJob(request, context, strongKeys, result, ui); !ready) return ready.error();
+    std::optional<SiteKeyPlan> siteKey;
+    if (const Result<void> ready = prepareJob(request, context, strongKeys, siteKey, result, ui); !ready) {
+        return ready.error();
+    }
     const ProtectionKinds kinds(context);
 
     const auto total = static_cast<int>(request.files.size());
@@ -399,11 +460,31 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // The pages done before a stop are written too.
     batch.commit();
     if (request.output && !result.cancelled) {
-        copyOtherFiles(*request.output, kinds, context.protectSite, result, ui);
+        // The key file goes first: files sealed under a new site key open as
+        // soon as they are written, and a stop midway leaves files of the old
+        // epoch, which the next run finds and seals again.
+        bool keysWritten = true;
+        if (siteKey && siteKey->writeKeyFile) {
+            const Result<QByteArray> keyFile = BuildSiteKeyFile(*strongKeys, siteKey->siteKey);
+            const Result<CopyOutcome> written =
+                keyFile ? writeRootFile(*request.output, kSiteKeyFileName, *keyFile) : Result<CopyOutcome>(keyFile.error());
+            if (!written) {
+                keysWritten = false;
+                ++result.copyFailures;
+                ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's key file; the site's other files "
+                                                             "were not written. \r\n\r\n") +
+                                                  written.errorMessage());
+            }
+        }
+        if (keysWritten) copyOtherFiles(*request.output, kinds, siteKey ? &*siteKey : nullptr, result, ui);
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.
-            const Result<CopyOutcome> worker = writeSiteWorker(*request.output);
+            const QDir root(request.output->outputFolder);
+            QStringList pages;
+            for (const QString& page : request.output->pageTargets) pages += root.relativeFilePath(page);
+            const Result<CopyOutcome> worker =
+                writeRootFile(*request.output, kSiteWorkerName, SiteWorkerScript(SiteLoginPage(pages)));
             if (!worker) {
                 ++result.copyFailures;
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's service worker. \r\n\r\n") +
@@ -412,6 +493,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
     }
     ui.progressEnd();
+    folders.reset();
     ui.notify(MessageIcon::Information, closingMessage(request, result, context.protectSite));
     return result;
 }

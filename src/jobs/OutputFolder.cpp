@@ -64,33 +64,37 @@ QStringList outermostFolders(QStringList folders) {
     return outermost;
 }
 
+// Why a file of the source folders stays out of the output folder.
+constexpr char kUnreadable[] = "It cannot be read";
+constexpr char kNotUtf8[] = "The name is not valid UTF-8; please rename it";
+constexpr char kNotRegular[] = "It is not a regular file (a pipe, a device or a socket)";
+
 void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan& plan, const QDir& base) {
     // Listed by the system's own names: a name that text cannot carry is
     // named in the plan rather than lost.
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const std::optional<QList<QByteArray>> names = listFolderNames(nativeFolder);
     if (!names) {
-        plan.leftOut.append(QStringLiteral("%1: the folder cannot be read").arg(folder));
+        plan.leftOut.append({folder, QString::fromLatin1(kUnreadable)});
         return;
     }
     for (const QByteArray& raw : *names) {
         const QString name = QFile::decodeName(raw);
         if (!isFaithfulName(raw)) {
-            plan.leftOut.append(QStringLiteral("%1/%2: the name is not valid UTF-8; please rename it")
-                                    .arg(folder, readableName(raw)));
+            plan.leftOut.append({folder + QLatin1Char('/') + readableName(raw), QString::fromLatin1(kNotUtf8)});
             continue;
         }
         const QString path = absoluteClean(folder + QLatin1Char('/') + name);
         struct stat status {};
         const QByteArray nativePath = nativeFolder + '/' + raw;
         if (::lstat(nativePath.constData(), &status) != 0) {
-            plan.leftOut.append(QStringLiteral("%1: it cannot be read").arg(path));
+            plan.leftOut.append({path, QString::fromLatin1(kUnreadable)});
         } else if (S_ISLNK(status.st_mode)) {
             plan.skippedLinks.append(path);
         } else if (S_ISDIR(status.st_mode)) {
             if (!kHistoryFolders.contains(name)) collectCopies(path, pages, plan, base);
         } else if (!S_ISREG(status.st_mode)) {
-            plan.leftOut.append(QStringLiteral("%1: it is not a regular file").arg(path));
+            plan.leftOut.append({path, QString::fromLatin1(kNotRegular)});
         } else if (!IsBackupName(name) && !pages.contains(path)) {
             plan.copies.append(FileCopy{path, plan.outputFolder + QLatin1Char('/') + base.relativeFilePath(path)});
         }
@@ -98,6 +102,29 @@ void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan
 }
 
 }  // namespace
+
+QStringList JobSourceFolders(const JobSourceChoice& choice) {
+    QStringList pages;
+    for (const QString& file : choice.files) pages.append(absoluteClean(file));
+    QStringList sources;
+    const auto addOnce = [&sources](const QString& folder) {
+        if (!sources.contains(folder)) sources.append(folder);
+    };
+    for (const QString& added : choice.folders) {
+        const QString folder = absoluteClean(added);
+        const bool holdsAPage = std::any_of(pages.cbegin(), pages.cend(), [&folder](const QString& page) {
+            return isInside(QFileInfo(page).path(), folder);
+        });
+        if (holdsAPage) addOnce(folder);
+    }
+    for (const QString& page : std::as_const(pages)) {
+        const QString folder = QFileInfo(page).path();
+        const bool covered = std::any_of(sources.cbegin(), sources.cend(),
+                                         [&folder](const QString& source) { return isInside(folder, source); });
+        if (!covered) addOnce(folder);
+    }
+    return sources;
+}
 
 bool IsBackupName(const QString& fileName) {
     return fileName.endsWith(QLatin1String(".PreLock"), Qt::CaseInsensitive);
@@ -192,22 +219,55 @@ Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target
     return {};
 }
 
+bool ReadInPieces(FileReadStream& file, const std::function<bool(QByteArrayView)>& take) {
+    QByteArray piece(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qsizetype got = file.read(piece.data(), piece.size());
+        if (got < 0) return false;
+        if (got > 0 && !take(QByteArrayView(piece.constData(), got))) return false;
+        if (got < piece.size()) return true;
+    }
+}
+
+bool StreamComparison::take(QByteArrayView piece) {
+    if (!m_same) return false;
+    m_buffer.resize(piece.size());
+    const qsizetype got = m_file.read(m_buffer.data(), piece.size());
+    m_same = got == piece.size() && QByteArrayView(m_buffer.constData(), got) == piece;
+    return m_same;
+}
+
+bool StreamComparison::matchedWhole() {
+    char more = 0;
+    return m_same && m_file.read(&more, 1) == 0;
+}
+
 Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy, const OutputForm* form) {
     // The source is read as it is, never through a link, and its copy keeps
-    // its mode: a private file of the site stays private in the output.
-    FileFault fault = FileFault::None;
-    const Result<FileSnapshot> source = readFileSnapshot(copy.source, &fault);
-    if (!source) return source.error();
+    // its mode: a private file of the site stays private in the output. Files
+    // are read and written in pieces, so their size does not matter.
+    Result<FileReadStream> opened = openFileStream(copy.source);
+    if (!opened) return opened.error();
+    FileReadStream& source = opened.value();
     if (const Result<void> folder = MakeTargetFolder(outputFolder, copy.target); !folder) {
         return folder.error();
     }
-    const FileOwner owner = processOwnerWithMode(source->owner.mode, copy.target);
+    const FileOwner owner = processOwnerWithMode(source.snapshot().owner.mode, copy.target);
 
     FileFault targetFault = FileFault::None;
-    const Result<FileSnapshot> existing = readFileSnapshot(copy.target, &targetFault);
-    const bool same = existing && (form ? form->holds(existing->bytes, source->bytes) : existing->bytes == source->bytes);
-    if (same && holdsOwnCopy(*existing, owner)) {
-        return CopyOutcome::Unchanged;
+    Result<FileReadStream> existing = openFileStream(copy.target, &targetFault);
+    if (existing && holdsOwnCopy(existing->snapshot(), owner)) {
+        FileReadStream& written = existing.value();
+        bool same = false;
+        if (form) {
+            same = form->holds(written, source);
+        } else if (written.snapshot().stamp.size == source.snapshot().stamp.size) {
+            StreamComparison comparison(written);
+            same = ReadInPieces(source, [&](QByteArrayView piece) { return comparison.take(piece); }) &&
+                   comparison.matchedWhole();
+        }
+        if (same) return CopyOutcome::Unchanged;
+        if (!source.rewind()) return Error{source.error()};
     }
     if (targetFault == FileFault::Link) {
         return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(copy.target)};
@@ -216,12 +276,24 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
     // file of this job's (a rename), never written into.
     WriteOptions options;
     options.owner = owner;
-    if (existing) options.expected = existing->stamp;
-    Result<QByteArray> made = form ? form->make(source->bytes) : Result<QByteArray>(source->bytes);
-    if (!made) return made.error();
-    if (const Result<FileStamp> written = writeFileAtomically(copy.target, *made, options); !written) {
-        return written.error();
-    }
+    if (existing) options.expected = existing->snapshot().stamp;
+    // Why making the bytes failed, unless it was the write, whose own error
+    // the atomic write reports.
+    QString failure;
+    const ByteBlocks blocks = [&](const std::function<bool(QByteArrayView)>& write) {
+        bool writeFailed = false;
+        const auto writing = [&](QByteArrayView piece) { return !(writeFailed = !write(piece)); };
+        if (form) {
+            const Result<void> made = form->make(source, writing);
+            if (!made && !writeFailed) failure = made.errorMessage();
+            return made.ok();
+        }
+        const bool copied = ReadInPieces(source, writing);
+        if (!copied && !writeFailed) failure = source.error();
+        return copied;
+    };
+    const Result<FileStamp> written = writeFileAtomically(copy.target, blocks, options);
+    if (!written) return failure.isEmpty() ? written.error() : Error{failure};
     return CopyOutcome::Copied;
 }
 

@@ -239,7 +239,9 @@ function qvs_count_wrong($s)
 	$text = stream_get_contents($handle);
 	$fails = preg_match('/^([0-9]{1,9}) /', (string)$text, $m) ? intval($m[1]) + 1 : 1;
 	$allowed = max($s['attempts'], 1);
-	$until = $fails <= $allowed ? 0 : time() + min(1 << min($fails - $allowed - 1, 6), 60);
+	// The wait starts at the clock's next whole tick: it lasts its full length
+	// however late in the current tick the try came.
+	$until = $fails <= $allowed ? 0 : (int)ceil(microtime(true)) + min(1 << min($fails - $allowed - 1, 6), 60);
 	ftruncate($handle, 0);
 	rewind($handle);
 	fwrite($handle, $fails . ' ' . $until);

@@ -170,7 +170,7 @@ test('session: a second tab follows the login after the worker stopped, and logo
     await second.goto(`${folders.session}/second.html`);
     assert.ok(await loginFormShown(second));
     const json = await second.evaluate(async () => (await fetch('data/figures.json')).text());
-    assert.ok(json.startsWith('selvane-file-1\n'));
+    assert.ok(json.startsWith('selvane-file-2\n'));
   });
 });
 

@@ -4,6 +4,7 @@
 #include "cli/CliInteraction.h"
 #include "cli/HelpDocs.h"
 #include "engine/SiteFile.h"
+#include "jobs/LockJob.h"
 #include "jobs/OutputFolder.h"
 #include "jobs/VerifyPage.h"
 
@@ -137,9 +138,15 @@ TEST_F(DeployCliTest, OutputFolderGetsTheLockedSiteAndTheSourceStaysAsItWas) {
         EXPECT_TRUE(VerifyLockedPage(path, "open sesame", {}).opened()) << page;
         EXPECT_EQ(VerifyLockedPage(path, "open sesam", {}).fault, VerifyFault::WrongPassword) << page;
     }
-    EXPECT_TRUE(errors.contains(QStringLiteral("Not copied, since it is a link:"))) << errors.toStdString();
+    // The link is named under its reason; the close says the copied files
+    // stay readable.
+    EXPECT_TRUE(output.contains(QStringLiteral("4 file(s) have been protected.\n\nNot carried into the folder:\n"
+                                               "Links, which are never followed (they could bring in files "
+                                               "from outside the site):\n  ") +
+                                site + QStringLiteral("/img/link.txt\n\n")))
+        << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral(".PreLock files")));
-    EXPECT_TRUE(output.endsWith(QStringLiteral("4 file(s) have been protected.\n"))) << output.toStdString();
+    EXPECT_TRUE(output.endsWith(SiteFilesNote(false, JobVoice::CommandLine) + u'\n')) << output.toStdString();
 
     // A second run after one page was edited changes that page only.
     dir.write(QStringLiteral("site/about/team.htm"), pageBytes("Team, edited"));
@@ -174,7 +181,7 @@ TEST_F(DeployCliTest, StrongJobIntoAFolderProtectsTheSitesFiles) {
     for (const char* name : {"css/site.css", "img/logo.png"}) {
         const QString path = out + u'/' + QString::fromLatin1(name);
         const QByteArray written = TempDir::read(path);
-        EXPECT_TRUE(written.startsWith("selvane-file-1\n")) << name;
+        EXPECT_TRUE(written.startsWith("selvane-file-2\n")) << name;
         EXPECT_FALSE(written.contains(TempDir::read(site + u'/' + QString::fromLatin1(name)))) << name;
         EXPECT_TRUE(VerifyLockedPage(path, "open sesame", {}).opened()) << name;
         EXPECT_EQ(VerifyLockedPage(path, "open sesam", {}).fault, VerifyFault::WrongPassword) << name;
@@ -224,7 +231,68 @@ TEST_F(DeployCliTest, StrongJobIntoAFolderProtectsTheSitesFiles) {
                    QStringLiteral("--password-file"), passwordFile, inPlace}),
               kExitDone)
         << errors.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("\"Lock into folder\""))) << output.toStdString();
+    EXPECT_TRUE(output.contains(SiteFilesNote(false, JobVoice::CommandLine))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("\"Lock into folder\""))) << output.toStdString();
+}
+
+// Access taken back: a user removed (or a password changed) starts a new site
+// key, and every protected file is sealed again under it; a user only added
+// keeps the files as they are.
+TEST_F(DeployCliTest, ARemovedUserOpensNothingOfTheNextRunAndAnAddedOneOpensEverything) {
+    writeSite();
+    dir.write(QStringLiteral("site/data/report.json"), "{\"secret\": 42}");
+    const QString options = dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
+    const auto lockFor = [&](const QByteArray& csv) {
+        const QString users = dir.write(QStringLiteral("users.csv"), csv);
+        return run({QStringLiteral("lock"), QStringLiteral("--options"), options, QStringLiteral("--strong"),
+                    QStringLiteral("--users"), users, QStringLiteral("--output"), out, site});
+    };
+    const QStringList files{QStringLiteral("css/site.css"), QStringLiteral("img/logo.png"),
+                            QStringLiteral("data/report.json")};
+    const auto opens = [&](const char* user, const char* password) {
+        int opened = 0;
+        for (const QString& name : files) opened += VerifyLockedPage(out + u'/' + name, password, user).opened();
+        for (const char* page : {"index.html", "about/team.htm"}) {
+            opened += VerifyLockedPage(out + u'/' + QLatin1String(page), password, user).opened();
+        }
+        return opened;
+    };
+
+    ASSERT_EQ(lockFor("alice,apple\r\nbob,berry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_EQ(opens("alice", "apple"), 5);
+    EXPECT_EQ(opens("bob", "berry"), 5);
+    const QMap<QString, FileState> first = snapshot(out);
+
+    // carol added: the same site key, the files stay, the key file grows.
+    ASSERT_EQ(lockFor("alice,apple\r\nbob,berry\r\ncarol,cherry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("0 other file(s) copied"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("encrypted again"))) << output.toStdString();
+    for (const QString& name : files) EXPECT_EQ(snapshot(out).value(name), first.value(name)) << name.toStdString();
+    EXPECT_EQ(opens("carol", "cherry"), 5);
+
+    // bob removed: every protected file is sealed again, and said so.
+    ASSERT_EQ(lockFor("alice,apple\r\ncarol,cherry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("3 file(s) were encrypted again under a new site key")))
+        << output.toStdString();
+    EXPECT_EQ(opens("bob", "berry"), 0);
+    EXPECT_EQ(opens("alice", "apple"), 5);
+    EXPECT_EQ(opens("carol", "cherry"), 5);
+    // bob's key opens the key file he had kept no more than the files.
+    for (const QString& name : files) EXPECT_NE(snapshot(out).value(name), first.value(name)) << name.toStdString();
+
+    // alice's password changed: her old password opens nothing either.
+    ASSERT_EQ(lockFor("alice,apricot\r\ncarol,cherry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("3 file(s) were encrypted again"))) << output.toStdString();
+    EXPECT_EQ(opens("alice", "apple"), 0);
+    EXPECT_EQ(opens("alice", "apricot"), 5);
+    EXPECT_EQ(opens("carol", "cherry"), 5);
+
+    // The same users again: nothing is written.
+    const QMap<QString, FileState> settled = snapshot(out);
+    ASSERT_EQ(lockFor("carol,cherry\r\nalice,apricot\r\n"), kExitDone) << errors.toStdString();
+    for (const QString& name : files) EXPECT_EQ(snapshot(out).value(name), settled.value(name)) << name.toStdString();
+    EXPECT_EQ(snapshot(out).value(QStringLiteral("selvane-site-keys.json")),
+              settled.value(QStringLiteral("selvane-site-keys.json")));
 }
 
 // What does not fit the site's worker is named, one line each: hosting files
@@ -241,6 +309,7 @@ TEST_F(DeployCliTest, StrongJobNamesWhatDoesNotFitTheSitesWorker) {
     dir.write(QStringLiteral("site/.well-known/security.txt"), "Contact: mailto:a@example.org\n");
     dir.write(QStringLiteral("site/docs/CNAME"), "not the host's\n");
     dir.write(QStringLiteral("site/selvane-site-worker.js"), "// the site's own file of that name\n");
+    dir.write(QStringLiteral("site/selvane-site-keys.json"), "{\"the site's own\": true}\n");
     const QString options = dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
     const QStringList strong{QStringLiteral("--options"), options, QStringLiteral("--strong")};
     EXPECT_EQ(run(lockInto(strong + QStringList{site})), kExitPartly) << errors.toStdString();
@@ -259,20 +328,25 @@ TEST_F(DeployCliTest, StrongJobNamesWhatDoesNotFitTheSitesWorker) {
                   TempDir::read(site + u'/' + QString::fromLatin1(name)))
             << name;
     }
-    EXPECT_TRUE(TempDir::read(out + u"/docs/CNAME").startsWith("selvane-file-1\n"));
+    EXPECT_TRUE(TempDir::read(out + u"/docs/CNAME").startsWith("selvane-file-2\n"));
     EXPECT_TRUE(all.contains(QStringLiteral("Not copied, since the site's service worker has its name: ") + site +
                              QStringLiteral("/selvane-site-worker.js")))
         << all.toStdString();
     EXPECT_EQ(TempDir::read(out + u"/selvane-site-worker.js"), SiteWorkerScript(QStringLiteral("index.html")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Not copied, since the site's key file has its name: ") + site +
+                             QStringLiteral("/selvane-site-keys.json")))
+        << all.toStdString();
+    EXPECT_TRUE(TempDir::read(out + u"/selvane-site-keys.json").startsWith("{\"format\":\"selvane-keys-1\""));
 
     // --protect encrypts the hosting files it names, and they are named no more.
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("site/selvane-site-worker.js"))));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("site/selvane-site-keys.json"))));
     ASSERT_EQ(run(lockInto(strong + QStringList{QStringLiteral("--protect"), QStringLiteral("CNAME"),
                                                 QStringLiteral("--protect=.well-known/*"), site})),
               kExitDone)
         << errors.toStdString();
-    EXPECT_TRUE(TempDir::read(out + u"/CNAME").startsWith("selvane-file-1\n"));
-    EXPECT_TRUE(TempDir::read(out + u"/.well-known/security.txt").startsWith("selvane-file-1\n"));
+    EXPECT_TRUE(TempDir::read(out + u"/CNAME").startsWith("selvane-file-2\n"));
+    EXPECT_TRUE(TempDir::read(out + u"/.well-known/security.txt").startsWith("selvane-file-2\n"));
     EXPECT_EQ(TempDir::read(out + u"/_redirects"), TempDir::read(site + u"/_redirects"));
     EXPECT_FALSE(output.contains(QStringLiteral(": CNAME"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("(--protect encrypts it): _redirects"))) << output.toStdString();
@@ -316,8 +390,11 @@ TEST_F(DeployCliTest, LockInPlaceEndsWithTheWarningAboutBackups) {
     ASSERT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitDone);
     const QStringList lines = output.trimmed().split(u'\n');
     EXPECT_EQ(output.count(QStringLiteral(".PreLock")), 1);
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("--output"))) << output.toStdString();
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("do not upload them"))) << output.toStdString();
+    // The warning, then what stays readable, each naming the option to use.
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[lines.size() - 3].contains(QStringLiteral("do not upload them"))) << output.toStdString();
+    EXPECT_TRUE(lines[lines.size() - 3].contains(QStringLiteral("--output"))) << output.toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("--strong --output DIR"))) << output.toStdString();
 
     // Without backups there is nothing to warn about.
     dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
@@ -418,6 +495,21 @@ TEST_F(DeployCliTest, UsersFromACsvFileLockForAUserList) {
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), users, QStringLiteral("--password-file"),
                    passwordFile, page}),
               kExitUsage);
+
+    // Names that fold to one text are one user when names ignore letter case:
+    // the list is refused whole, naming both lines; with case respected they
+    // are two users.
+    const QString twins = dir.write(QStringLiteral("twins.csv"), "\"bob\",\"one\"\r\n\"Bob\",\"two\"\r\n");
+    const QString foldNames = dir.write(QStringLiteral("fold.ini"), "[SELVANE]\r\nUserCase=1\r\n");
+    const QString fresh = dir.write(QStringLiteral("fresh/index.html"), pageBytes("Fresh"));
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), foldNames, QStringLiteral("--users"), twins,
+                   fresh}),
+              kExitUsage);
+    EXPECT_TRUE(errors.contains(QStringLiteral(
+        "line 2: the user Bob is on line 1 already (as \"bob\", the same name when letter case is ignored)")))
+        << errors.toStdString();
+    EXPECT_EQ(TempDir::read(fresh), pageBytes("Fresh"));
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), twins, fresh}), kExitDone) << errors.toStdString();
 }
 
 TEST_F(DeployCliTest, VerifyTellsWhichPagesOpen) {
@@ -559,6 +651,46 @@ TEST(OutputFolderPlan, RelativePathsStartAtTheDeepestCommonFolder) {
     EXPECT_TRUE(plan->copies.isEmpty());
 }
 
+// The sources of a job into a folder: what the user added, whether in the
+// wizard or on the command line.
+TEST(OutputFolderPlan, SourceFoldersAreTheAddedFoldersAndTheFoldersOfPagesAddedByThemselves) {
+    struct Row {
+        const char* what;
+        QStringList folders;
+        QStringList files;
+        QStringList sources;
+    };
+    const QList<Row> rows{
+        {"a folder whose pages lie in its sub-folders", {QStringLiteral("/w/site")},
+         {QStringLiteral("/w/site/en/index.html"), QStringLiteral("/w/site/de/index.html")}, {QStringLiteral("/w/site")}},
+        {"pages added by themselves bring their folders, each once", {},
+         {QStringLiteral("/w/site/en/a.html"), QStringLiteral("/w/site/de/b.html"), QStringLiteral("/w/site/en/c.html")},
+         {QStringLiteral("/w/site/en"), QStringLiteral("/w/site/de")}},
+        {"a page outside the added folder brings its own", {QStringLiteral("/w/site/")},
+         {QStringLiteral("/w/site/en/a.html"), QStringLiteral("/w/other/b.html")},
+         {QStringLiteral("/w/site"), QStringLiteral("/w/other")}},
+        {"a folder none of whose pages is left is no source", {QStringLiteral("/w/gone"), QStringLiteral("/w/site")},
+         {QStringLiteral("/w/site/a.html")}, {QStringLiteral("/w/site")}},
+        {"a folder that is only a prefix of a page's folder is not its", {QStringLiteral("/w/site")},
+         {QStringLiteral("/w/site2/a.html")}, {QStringLiteral("/w/site2")}},
+        {"nothing added, nothing to carry", {QStringLiteral("/w/site")}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(JobSourceFolders({row.folders, row.files}), row.sources) << row.what;
+    }
+}
+
+// The files a folder did not get: grouped by reason in the order met, one
+// line each.
+TEST(OutputFolderPlan, FilesNotCarriedAreGroupedByReason) {
+    EXPECT_EQ(NotCarriedText({}), QString());
+    const QList<LeftOutFile> files{{QStringLiteral("/s/a"), QStringLiteral("Links")},
+                                   {QStringLiteral("/s/p"), QStringLiteral("Pipes")},
+                                   {QStringLiteral("/s/b"), QStringLiteral("Links")}};
+    EXPECT_EQ(NotCarriedText(files), QStringLiteral("Not carried into the folder:\r\nLinks:\r\n  /s/a\r\n  /s/b"
+                                                     "\r\nPipes:\r\n  /s/p"));
+}
+
 TEST(OutputFolderPlan, TargetFoldersAreNeverReachedThroughALink) {
     TempDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -598,6 +730,27 @@ TEST(HelpDocs, ManPageAndCompletionCarryEveryOptionOfTheHelp) {
     EXPECT_TRUE(completion.contains(QStringLiteral("--output) COMPREPLY=($(compgen -d")));
     EXPECT_TRUE(completion.contains(QStringLiteral("--password-env) COMPREPLY=($(compgen -v")));
     EXPECT_TRUE(man.contains(QStringLiteral(".SH EXIT STATUS")));
+
+    // Each command's text stands in the description, not under its last
+    // option; -h is named with --help; the examples are the help's own.
+    for (const HelpCommand& command : parsed.commands) {
+        for (const HelpOption& option : command.options) {
+            EXPECT_FALSE(option.text.join(u' ').contains(QStringLiteral(" checks that "))) << option.name.toStdString();
+            EXPECT_FALSE(option.text.join(u' ').contains(QStringLiteral("writes the original bytes")))
+                << option.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(parsed.description.join(u' ').contains(QStringLiteral("verify checks that each locked page opens")));
+    EXPECT_TRUE(man.contains(QStringLiteral(".B \\-h, \\-\\-help"))) << man.toStdString();
+    EXPECT_TRUE(completion.contains(QStringLiteral("-h --help"))) << completion.toStdString();
+    EXPECT_TRUE(parsed.description.join(u' ').contains(QStringLiteral("--password-file, --password-env, the terminal")));
+    ASSERT_GE(parsed.examples.size(), 4);
+    EXPECT_TRUE(man.contains(QStringLiteral(".SH EXAMPLES\n.nf\n")));
+    for (const QString& example : std::as_const(parsed.examples)) {
+        EXPECT_TRUE(example.startsWith(QStringLiteral("# ")) || example.startsWith(QStringLiteral("selvane-cli ")))
+            << example.toStdString();
+        EXPECT_TRUE(man.contains(QString(example).replace(u'-', QStringLiteral("\\-")))) << example.toStdString();
+    }
 
     // The script must parse: a syntax error anywhere stops every completion.
     TempDir dir;
