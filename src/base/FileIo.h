@@ -89,6 +89,11 @@ struct WriteOptions {
     // Replace only this file: when the name stands for another file or the
     // file changed since, nothing is written and the fault is Changed.
     std::optional<FileStamp> expected;
+    // Another file that the bytes were made from (the source of a copy),
+    // with its stamp when it was read: when it has changed since, nothing is
+    // written and the fault is Changed, so no copy of a torn source is made.
+    QString sourcePath;
+    std::optional<FileStamp> sourceStamp;
     // The name must not stand for any file yet.
     bool expectAbsent = false;
     // Sync the folder after the rename, so that the new name survives a crash.
@@ -149,6 +154,8 @@ private:
     qint64 m_size = 0;
     std::optional<FileStamp> m_expected;
     bool m_expectAbsent = false;
+    QString m_sourcePath;
+    std::optional<FileStamp> m_sourceStamp;
 };
 
 // The first half of writeFileAtomically: writes, owns and closes the temporary

@@ -193,7 +193,7 @@ QStringList collectPages(const QStringList& arguments, QStringList& refused) {
         if (info.isDir()) {
             ScanFolderInto(list, info.absoluteFilePath(), true, &refused);
         } else {
-            list.add(info.absoluteFilePath());
+            list.addPage(info.absoluteFilePath());
         }
     }
     noteTerminalNames(arguments);
@@ -224,6 +224,14 @@ QStringList collectProtectedSiteFiles(const QStringList& arguments, const QStrin
     }
     files.sort();
     noteTerminalNames(files);
+    return files;
+}
+
+// The pages and protected site files that verify and recover work on: files
+// named, and below each folder named its pages and protected files.
+QStringList collectNamedFiles(const QStringList& arguments, QStringList& refused) {
+    QStringList files = collectPages(arguments, refused);
+    files += collectProtectedSiteFiles(arguments, files);
     return files;
 }
 
@@ -420,10 +428,11 @@ int runVerify(const Options& options, CliStreams streams, const CliContext& cont
                     kExitUsage);
     }
     const QByteArray user = options.user.toUtf8();
+    // Each credential's key is derived once for all the files of the site.
+    const DerivedKeyCache keys;
     int failed = 0;
     QStringList refused;
-    QStringList pages = collectPages(options.pages, refused);
-    pages += collectProtectedSiteFiles(options.pages, pages);
+    const QStringList pages = collectNamedFiles(options.pages, refused);
     for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
     failed += static_cast<int>(refused.size());
     for (const QString& page : pages) {
@@ -475,15 +484,20 @@ int runRecover(const Options& options, CliStreams streams, const CliContext& con
                     kExitUsage);
     }
     const QByteArray* password = &read->value();
-    noteTerminalNames(options.pages);
+    // Folders bring their pages and protected files, as for verify.
+    QStringList refused;
+    const QStringList pages = collectNamedFiles(options.pages, refused);
+    for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
+    if (pages.isEmpty()) return fail(streams, QStringLiteral("No page found."), kExitPartly);
     // Held like the pages of any job, which also clears what a stopped job
     // left in their folders.
     CliInteraction ui(streams, IfLocked::Skip);
     ui.setQuiet(options.quiet);
-    const Result<FolderLocks> folders = FolderLocks::acquire(options.pages, ui);
+    const Result<FolderLocks> folders = FolderLocks::acquire(pages, ui);
     if (!folders) return fail(streams, folders.errorMessage(), kExitUsage);
+    const DerivedKeyCache keys;
     int done = 0;
-    for (const QString& page : options.pages) {
+    for (const QString& page : pages) {
         const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
         if (recovered) {
             if (!options.quiet) streams.out << terminalName(page) << '\n';
@@ -495,7 +509,7 @@ int runRecover(const Options& options, CliStreams streams, const CliContext& con
     if (!options.quiet) streams.out << done << " file(s) have been recovered.\n";
     streams.out.flush();
     streams.err.flush();
-    return done == options.pages.size() ? kExitDone : kExitPartly;
+    return done == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
 }
 
 }  // namespace
@@ -505,8 +519,8 @@ QString usageText() {
         "Usage:\n"
         "  selvane-cli lock [OPTIONS] [PAGE|FOLDER ...]\n"
         "  selvane-cli unlock [--project FILE.prj] [--quiet] [PAGE|FOLDER ...]\n"
-        "  selvane-cli verify [--password-file FILE | --password-env VAR] [--user NAME] PAGE ...\n"
-        "  selvane-cli recover [--password-file FILE | --password-env VAR] [--user NAME] PAGE ...\n"
+        "  selvane-cli verify [--password-file FILE | --password-env VAR] [--user NAME] PAGE|FOLDER ...\n"
+        "  selvane-cli recover [--password-file FILE | --password-env VAR] [--user NAME] PAGE|FOLDER ...\n"
         "\n"
         "Password-protects web pages. HTML pages (.htm, .html, .shtm, .shtml) are\n"
         "encrypted and open in the browser with the password; .php, .asp and .aspx\n"
@@ -601,6 +615,11 @@ QString usageText() {
         "                        kept in the project or options file, else in the\n"
         "                        user's settings folder (sites.ini) under the site's\n"
         "                        folder, so that remembered logins outlast a new run.\n"
+        "                        The guard of PHP pages counts wrong logins in a\n"
+        "                        folder that PHP must be able to write, or it checks\n"
+        "                        no password (503): the environment variable\n"
+        "                        SELVANE_GUARD_STORE of the web server names it, else\n"
+        "                        PHP's session folder, else the temporary folder.\n"
         "  --compatible-asp      With strong encryption: lock ASP pages with the\n"
         "                        compatible guard all the same. Its unsalted MD5 hash\n"
         "                        of the password lets whoever reads such a page find\n"

@@ -31,7 +31,7 @@ void addFile(FileList& list, QStringList& passedOver, const QString& path) {
     const QFileInfo info(path);
     const QString reason = reasonToPassOver(info);
     if (reason.isEmpty()) {
-        list.add(info.absoluteFilePath());
+        list.addPage(info.absoluteFilePath());
     } else {
         passedOver.append(path + QStringLiteral(": ") + reason);
     }

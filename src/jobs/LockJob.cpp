@@ -16,9 +16,11 @@
 #include "jobs/JobGuard.h"
 #include "jobs/ProtectionKinds.h"
 #include "lists/RandomString.h"
+#include "server/StrongPhpGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <optional>
 
@@ -150,11 +152,16 @@ Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
     return CopyOutcome::Copied;
 }
 
-void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result, UserInteraction& ui) {
+void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets, const ProtectionKinds& kinds,
+                    LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
     for (const FileCopy& copy : plan.copies) {
+        if (refusedTargets.contains(copy.target)) {
+            ++result.copyFailures;
+            continue;
+        }
         const QString relative = output.relativeFilePath(copy.target);
         const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
@@ -248,6 +255,7 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
             closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
         }
     }
+    if (result.strongPhpPages > 0) closing += QStringLiteral("\r\n\r\n") + StrongPhpStoreNote();
     if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
     if (isStrong(request.settings) && !request.output && result.count > 0) {
         closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
@@ -287,6 +295,24 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     }
     const Result<FolderLocks> folders = FolderLocks::acquire(held, ui);
     if (!folders) return folders.error();
+    // What the output folder cannot keep apart is found before anything is
+    // written there: files that would land on one name stay out, named.
+    QSet<QString> refusedTargets;
+    if (request.output) {
+        const Result<OutputFolderTraits> traits = ProbeOutputFolder(request.output->outputFolder);
+        if (!traits) return traits.error();
+        if (traits->caseBlind) {
+            for (const QStringList& group : CaseCollisions(*request.output)) {
+                ui.notify(MessageIcon::Error, CaseCollisionText(request.output->outputFolder, group));
+                for (const QString& target : group) refusedTargets.insert(target);
+            }
+        }
+        if (!traits->keepsModes) {
+            if (const QString note = PrivacyLostNote(*request.output); !note.isEmpty()) {
+                ui.notify(MessageIcon::Warning, note);
+            }
+        }
+    }
 
     if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
     LockJobResult result;
@@ -318,6 +344,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         if (batch.holds(pair.pagePath) || batch.holds(pair.backupPath)) batch.commit();
         ui.progressPage(i, path);
         const QString outputPath = request.output ? request.output->pageTargets.value(i) : QString();
+        if (refusedTargets.contains(outputPath)) continue;
         if (request.output) {
             if (const Result<void> folder = MakeTargetFolder(request.output->outputFolder, outputPath); !folder) {
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path +
@@ -331,9 +358,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
             const QString written = request.output ? outputPath : path;
             const bool weaker = kind.weakerThanAsked();
             const bool backupLeft = !request.output && kind.leavesBackup();
-            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, i](bool done) {
+            const bool strongPhp = isStrong(context.settings) && protectorFor(path) == PageProtector::Php;
+            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, strongPhp, i](bool done) {
                 if (!done) return;
                 if (weaker) result.compatibleGuardPages.append(path);
+                if (strongPhp) ++result.strongPhpPages;
                 if (backupLeft) ++result.backupsWritten;
                 result.rows.append(lockedFileRowFor(written));
                 ui.pageDone(written);
@@ -357,7 +386,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // The pages done before a stop are written too.
     batch.commit();
     if (request.output && !result.cancelled) {
-        copyOtherFiles(*request.output, kinds, result, ui);
+        copyOtherFiles(*request.output, refusedTargets, kinds, result, ui);
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.

@@ -161,7 +161,8 @@ bool LoadProject(const QString& path, OptionSettings& options, FileList& files, 
     }
     if (target) *target = lockTarget;
     files.clear();
-    files.addAll(lists.files);
+    // The list was saved from one that keeps case twins of distinct files.
+    files.addPages(lists.files);
     files.refresh();
     users.setUsers(lists.users);
     return loaded;
