@@ -1,63 +1,19 @@
 #include "cli/CliApp.h"
 
-#include "base/FolderLock.h"
-#include "base/TextFile.h"
 #include "base/Version.h"
-#include "cli/CliInteraction.h"
-#include "cli/CliPages.h"
-#include "cli/CliSettings.h"
-#include "cli/PasswordSource.h"
+#include "cli/CommandOptions.h"
+#include "cli/LockCommand.h"
+#include "cli/RecoverCommand.h"
 #include "cli/TerminalText.h"
-#include "engine/SiteFile.h"
-#include "engine/StrongCrypto.h"
-#include "jobs/LockJob.h"
-#include "jobs/LockJobCheck.h"
-#include "jobs/OutputFolder.h"
-#include "jobs/RecoverPage.h"
-#include "jobs/UnlockJob.h"
-#include "jobs/VerifyPage.h"
-#include "lists/FileList.h"
-#include "lists/ScanFolder.h"
-#include "lists/UserCsv.h"
-#include "lists/UserList.h"
-#include "store/IniFile.h"
-#include "store/OptionsStore.h"
-#include "store/UserConfig.h"
-#include "store/ProjectFile.h"
-#include "store/TemplateIni.h"
+#include "cli/UnlockCommand.h"
+#include "cli/VerifyCommand.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QSet>
-#include <QFileInfo>
-#include <QStringDecoder>
-
+#include <memory>
 #include <optional>
 
 namespace selvane::cli {
 
 namespace {
-
-struct Options {
-    QString command;
-    QString project;
-    QString options;
-    QString templateFile;
-    QString passwordFile;
-    QString passwordEnv;
-    QString users;
-    QString output;
-    QString user;
-    std::optional<IfLocked> ifLocked;
-    bool noBackup = false;
-    bool strong = false;
-    bool compatibleAsp = false;
-    bool pagesOnly = false;
-    bool quiet = false;
-    QStringList pages;
-    QStringList publicFiles;
-};
 
 // The options each command takes; a value follows its option as the next word
 // or after "=".
@@ -80,8 +36,8 @@ std::optional<IfLocked> parseIfLocked(const QString& text) {
 }
 
 // Fills the options; an error names what is wrong with the command line.
-Result<Options> parseArguments(const QStringList& arguments) {
-    Options options;
+Result<CommandOptions> parseArguments(const QStringList& arguments) {
+    CommandOptions options;
     options.command = arguments.first();
     const bool lock = options.command == u"lock";
     const QStringList& valueOptions = lock ? kLockValueOptions
@@ -177,339 +133,13 @@ Result<Options> parseArguments(const QStringList& arguments) {
     return options;
 }
 
-int fail(CliStreams& streams, const QString& text, int code) {
-    streams.err << terminalText(text) << '\n';
-    streams.err.flush();
-    return code;
-}
-
-// Pages named on the command line: a folder brings its pages and those of its
-// sub-folders; the list is sorted and free of duplicates as the wizard keeps it.
-// Pages a folder scan cannot list are named in `refused`.
-QStringList collectPages(const QStringList& arguments, QStringList& refused) {
-    FileList list;
-    for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (info.isDir()) {
-            ScanFolderInto(list, info.absoluteFilePath(), true, &refused);
-        } else {
-            list.addPage(info.absoluteFilePath());
-        }
-    }
-    noteTerminalNames(arguments);
-    noteTerminalNames(list.paths());
-    return list.paths();
-}
-
-// The protected site files below the folders among the arguments (a file
-// named by itself is checked whatever it is). Links are not followed.
-QStringList collectProtectedSiteFiles(const QStringList& arguments, const QStringList& pages) {
-    QStringList files;
-    QSet<QString> seen(pages.cbegin(), pages.cend());
-    for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (!info.isDir() || info.isSymLink()) continue;
-        QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (seen.contains(path)) continue;
-            QFile file(path);
-            if (!it.fileInfo().isFile() || it.fileInfo().isSymLink() || !file.open(QIODevice::ReadOnly)) continue;
-            if (IsProtectedSiteFile(file.read(qint64(sizeof kSiteFileFormatName)))) {
-                files.append(path);
-                seen.insert(path);
-            }
-        }
-    }
-    files.sort();
-    noteTerminalNames(files);
-    return files;
-}
-
-// The pages and protected site files that verify and recover work on: files
-// named, and below each folder named its pages and protected files.
-QStringList collectNamedFiles(const QStringList& arguments, QStringList& refused) {
-    QStringList files = collectPages(arguments, refused);
-    files += collectProtectedSiteFiles(arguments, files);
-    return files;
-}
-
-// Pages that were not even listed count as not done.
-void reportRefused(const QStringList& refused, CliInteraction& ui) {
-    for (const QString& line : refused) ui.notify(MessageIcon::Error, line);
-}
-
-// Where the command line takes a password or users from, said after a refusal
-// for want of them.
-const QString kPasswordSources = QStringLiteral(
-    "Give the password with --password-file FILE or --password-env VAR (or type it on the "
-    "terminal), users with --users FILE.csv, or the settings and users of a project with "
-    "--project FILE.prj.");
-
-void printLines(QTextStream& stream, const QStringList& lines) {
-    for (const QString& line : lines) stream << terminalText(line) << '\n';
-    stream.flush();
-}
-
-int runLock(const Options& options, CliStreams streams, const CliContext& context) {
-    const IfLocked ifLocked = options.ifLocked.value_or(context.inputIsTerminal ? IfLocked::Ask
-                                                                                 : IfLocked::Skip);
-    CliInteraction ui(streams, ifLocked);
-    ui.setQuiet(options.quiet);
-    ui.setProgressLine(context.errorIsTerminal);
-    TemplateLists templates;
-    const UserConfig userConfig(context.userConfigFolder);
-    templates.load(context.installFolder,
-                   context.userConfigFolder.isEmpty()
-                       ? context.installFolder.templateIni()
-                       : UserConfig::readable(userConfig.templateIni(), context.installFolder.templateIni()));
-
-    Result<CliSettings> loaded = loadCliSettings(
-        {options.project, options.options,
-         context.userConfigFolder.isEmpty() ? QString() : userConfig.defaultIni()},
-                                                 context.installFolder, templates.counts(), true);
-    if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
-    LockSettings& settings = loaded.value().options.lock;
-    settings.UserChain = loaded->users;
-
-    if (!options.users.isEmpty()) {
-        const Result<QByteArray> text = readTextFile(options.users);
-        if (!text) {
-            return fail(streams, QStringLiteral("Cannot read the user list %1: %2").arg(options.users, text.errorMessage()),
-                        kExitUsage);
-        }
-        // A list with rows that cannot be used is refused whole, before
-        // anything is locked.
-        const Result<UserChainList> users = readUsersCsvStrict(*text);
-        if (!users) return fail(streams, QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitPartly);
-        settings.SingleMode = false;
-        settings.UserChain = *users;
-    }
-    // The terminal is asked only when nothing else says how to lock.
-    const bool prompt = context.inputIsTerminal && options.users.isEmpty() &&
-                        options.project.isEmpty() && options.options.isEmpty();
-    const Result<std::optional<QByteArray>> password =
-        readPassword({options.passwordFile, options.passwordEnv, prompt}, context, true);
-    if (!password) return fail(streams, password.errorMessage(), kExitUsage);
-    if (password->has_value()) {
-        settings.SingleMode = true;
-        settings.SinglePassword = password->value();
-    }
-    if (!options.templateFile.isEmpty()) {
-        settings.TemplatePath = QFileInfo(options.templateFile).absoluteFilePath();
-    } else {
-        templates.selectFromOptions(settings.SingleStyle, settings.MultiStyle);
-        settings.TemplatePath = templates.forMode(settings.SingleMode).selectedTemplatePath();
-    }
-    settings.MakeBackup = !options.noBackup;
-
-    if (options.strong) settings.Encryption = kEncryptionStrong;
-
-    const PageSelection selection = options.pages.isEmpty() ? selectProjectPages(loaded->projectFiles)
-                                                            : selectNamedPages(options.pages);
-    noteTerminalNames(options.pages);
-    noteTerminalNames(selection.pages);
-    printLines(streams.err, selection.passedOver);
-    if (selection.pages.isEmpty()) return fail(streams, QStringLiteral("No pages to lock."), kExitUsage);
-
-    if (const Result<void> usable = CheckLockRequest(LockJobRequest{settings, selection.pages, {}}); !usable) {
-        fail(streams, usable.errorMessage(), kExitUsage);
-        const bool noOneCanOpen = usable.errorMessage() == QLatin1String(kNoPasswordMessage) ||
-                                  usable.errorMessage() == QLatin1String(kNoUsersMessage);
-        return noOneCanOpen ? fail(streams, kPasswordSources, kExitUsage) : kExitUsage;
-    }
-
-    // Into an output folder, a folder named on the command line brings its
-    // other files; the pages of a project bring their folders.
-    QStringList sourceFolders;
-    if (options.pages.isEmpty()) {
-        for (const QString& page : selection.pages) sourceFolders.append(QFileInfo(page).absolutePath());
-    } else {
-        for (const QString& argument : options.pages) {
-            if (QFileInfo(argument).isDir()) sourceFolders.append(QFileInfo(argument).absoluteFilePath());
-        }
-    }
-    QString outputFolder = options.output;
-    if (outputFolder.isEmpty() && options.pages.isEmpty() && loaded->target.intoFolder) {
-        outputFolder = loaded->target.folder;
-        // A project's relative folder is taken from the project's own folder,
-        // as its pages are.
-        if (QDir::isRelativePath(outputFolder)) {
-            outputFolder = QDir::cleanPath(QFileInfo(options.project).absoluteDir().absoluteFilePath(outputFolder));
-        }
-    }
-    // A project's public files go with its own output folder.
-    QStringList publicFiles = options.publicFiles;
-    if (publicFiles.isEmpty() && options.output.isEmpty() && options.pages.isEmpty()) {
-        publicFiles = loaded->target.publicFiles;
-    }
-    std::optional<OutputPlan> output;
-    if (!outputFolder.isEmpty()) {
-        Result<OutputPlan> plan = PlanOutputFolder(
-            OutputFolderRequest{outputFolder, sourceFolders, selection.pages, options.pagesOnly});
-        if (!plan) return fail(streams, plan.errorMessage(), kExitUsage);
-        output = std::move(plan).value();
-        noteTerminalNames(output->pageTargets);
-        noteTerminalNames(output->skippedLinks);
-        for (const FileCopy& copy : std::as_const(output->copies)) noteTerminalNames({copy.source, copy.target});
-    }
-
-    const QStringList aspPages = StrongJobAspPages(LockJobRequest{settings, selection.pages, {}});
-    if (!aspPages.isEmpty() && !options.compatibleAsp) {
-        return fail(
-            streams,
-            StrongAspQuestion(aspPages)
-                    .section(QStringLiteral("\r\n\r\n"), 0, 1)
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
-                QStringLiteral("\nNothing was locked. Give --compatible-asp to lock them with the "
-                               "compatible guard anyway, or lock them in a job of their own."),
-            kExitUsage);
-    }
-
-    // A site keeps its keys from run to run, or every remembered login of it
-    // would end: in the file the settings came from, else in the user's store
-    // of sites under the site's folder.
-    const QString settingsFile = !options.project.isEmpty() ? options.project : options.options;
-    const QString siteStore =
-        context.userConfigFolder.isEmpty() ? QString() : userConfig.sitesIni();
-    QString siteFolder;
-    if (!options.pages.isEmpty()) {
-        const QFileInfo first(options.pages.first());
-        siteFolder = first.isDir() ? first.canonicalFilePath() : first.canonicalPath();
-    } else {
-        siteFolder = QFileInfo(selection.pages.first()).canonicalPath();
-    }
-    if (isStrong(settings) && settingsFile.isEmpty() && !siteStore.isEmpty()) {
-        loadSiteKeys(siteStore, siteFolder, settings);
-    }
-    const Result<bool> keysDrawn = ensureSiteKeys(settings);
-    if (!keysDrawn)
-        return fail(streams, keysDrawn.errorMessage(), kExitUsage);
-    if (*keysDrawn) {
-        const Result<void> kept = !settingsFile.isEmpty() ? keepSiteKeys(settingsFile, settings)
-                                  : !siteStore.isEmpty()
-                                      ? storeSiteKeys(siteStore, siteFolder, settings)
-                                      : Result<void>{};
-        if (!kept)
-            return fail(streams, kept.errorMessage(), kExitUsage);
-    }
-    if (!options.publicFiles.isEmpty() && !(output && isStrong(settings))) {
-        return fail(streams, QStringLiteral("--public goes with a strong job into an output folder "
-                                            "(--strong --output DIR): only such a job protects the "
-                                            "site's other files."),
-                    kExitUsage);
-    }
-    const Result<LockJobResult> result = RunLockJob(
-        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles}, ui);
-    if (!result) return fail(streams, result.errorMessage(), kExitUsage);
-    // Into an output folder a page is done when its output page is written.
-    QSet<QString> done = ui.pagesDone();
-    if (output) {
-        for (qsizetype i = 0; i < selection.pages.size(); ++i) {
-            if (done.contains(output->pageTargets.value(i))) done.insert(selection.pages[i]);
-        }
-    }
-    printLines(streams.err, pagesNotDone(selection.pages, done, ui.lockedBeforeAnswers(), result->cancelled));
-    const bool everyPage = result->count == selection.pages.size() && selection.passedOver.isEmpty() &&
-                           result->copyFailures == 0;
-    return everyPage ? kExitDone : kExitPartly;
-}
-
-int runVerify(const Options& options, CliStreams streams, const CliContext& context) {
-    if (options.pages.isEmpty()) {
-        return fail(streams, QStringLiteral("Name the locked pages to check."), kExitUsage);
-    }
-    const Result<std::optional<QByteArray>> password = readPassword(
-        {options.passwordFile, options.passwordEnv, context.inputIsTerminal}, context, false);
-    if (!password) return fail(streams, password.errorMessage(), kExitUsage);
-    if (!password->has_value()) {
-        return fail(streams, QStringLiteral("No password: give --password-file FILE or --password-env VAR."),
-                    kExitUsage);
-    }
-    const QByteArray user = options.user.toUtf8();
-    // Each credential's key is derived once for all the files of the site.
-    const DerivedKeyCache keys;
-    int failed = 0;
-    QStringList refused;
-    const QStringList pages = collectNamedFiles(options.pages, refused);
-    for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
-    failed += static_cast<int>(refused.size());
-    for (const QString& page : pages) {
-        const VerifyOutcome outcome = VerifyLockedPage(page, password->value(), user);
-        if (outcome.opened()) {
-            if (!options.quiet) streams.out << "opens: " << terminalName(page) << '\n';
-            continue;
-        }
-        ++failed;
-        streams.err << "does not open: " << terminalName(page) << ": " << terminalText(outcome.reason) << '\n';
-    }
-    if (pages.isEmpty()) {
-        streams.err << "No page found.\n";
-        ++failed;
-    }
-    streams.out.flush();
-    streams.err.flush();
-    return failed == 0 ? kExitDone : kExitPartly;
-}
-
-int runUnlock(const Options& options, CliStreams streams, const CliContext& context) {
-    CliInteraction ui(streams, IfLocked::Skip);
-    ui.setQuiet(options.quiet);
-    QStringList pages;
-    QStringList refused;
-    if (!options.pages.isEmpty()) {
-        pages = collectPages(options.pages, refused);
-    } else if (!options.project.isEmpty()) {
-        const Result<CliSettings> loaded =
-            loadCliSettings({options.project, {}, {}}, context.installFolder, {}, false);
-        if (!loaded) return fail(streams, loaded.errorMessage(), kExitUsage);
-        pages = loaded->projectFiles;
-        noteTerminalNames(pages);
-    }
-    reportRefused(refused, ui);
-    if (pages.isEmpty()) return fail(streams, QStringLiteral("No pages to un-lock."), kExitUsage);
-    const Result<UnlockJobResult> result = RunUnlockJob(pages, ui);
-    if (!result) return fail(streams, result.errorMessage(), kExitUsage);
-    return result->count == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
-}
-
-int runRecover(const Options& options, CliStreams streams, const CliContext& context) {
-    if (options.pages.isEmpty()) return fail(streams, QStringLiteral("recover needs the pages."), kExitUsage);
-    const Result<std::optional<QByteArray>> read = readPassword(
-        {options.passwordFile, options.passwordEnv, context.inputIsTerminal}, context, false);
-    if (!read) return fail(streams, read.errorMessage(), kExitUsage);
-    if (!read->has_value()) {
-        return fail(streams, QStringLiteral("No password: give --password-file FILE or --password-env VAR."),
-                    kExitUsage);
-    }
-    const QByteArray* password = &read->value();
-    // Folders bring their pages and protected files, as for verify.
-    QStringList refused;
-    const QStringList pages = collectNamedFiles(options.pages, refused);
-    for (const QString& line : std::as_const(refused)) streams.err << terminalText(line) << '\n';
-    if (pages.isEmpty()) return fail(streams, QStringLiteral("No page found."), kExitPartly);
-    // Held like the pages of any job, which also clears what a stopped job
-    // left in their folders.
-    CliInteraction ui(streams, IfLocked::Skip);
-    ui.setQuiet(options.quiet);
-    const Result<FolderLocks> folders = FolderLocks::acquire(pages, ui);
-    if (!folders) return fail(streams, folders.errorMessage(), kExitUsage);
-    const DerivedKeyCache keys;
-    int done = 0;
-    for (const QString& page : pages) {
-        const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
-        if (recovered) {
-            if (!options.quiet) streams.out << terminalName(page) << '\n';
-            ++done;
-        } else {
-            streams.err << terminalText(recovered.errorMessage()) << '\n';
-        }
-    }
-    if (!options.quiet) streams.out << done << " file(s) have been recovered.\n";
-    streams.out.flush();
-    streams.err.flush();
-    return done == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
+// The command of this name, or nothing for an unknown one.
+std::unique_ptr<Command> makeCommand(const QString& name, CliStreams streams, const CliContext& context) {
+    if (name == u"lock") return std::make_unique<LockCommand>(streams, context);
+    if (name == u"unlock") return std::make_unique<UnlockCommand>(streams, context);
+    if (name == u"verify") return std::make_unique<VerifyCommand>(streams, context);
+    if (name == u"recover") return std::make_unique<RecoverCommand>(streams, context);
+    return nullptr;
 }
 
 }  // namespace
@@ -681,7 +311,8 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         streams.out.flush();
         return kExitDone;
     }
-    if (command != u"lock" && command != u"unlock" && command != u"verify" && command != u"recover") {
+    const std::unique_ptr<Command> handler = makeCommand(command, streams, context);
+    if (!handler) {
         streams.err << "Unknown command: " << terminalName(command) << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
@@ -691,16 +322,13 @@ int runCommandLine(const QStringList& arguments, CliStreams streams, const CliCo
         streams.out.flush();
         return kExitDone;
     }
-    const Result<Options> options = parseArguments(arguments);
+    const Result<CommandOptions> options = parseArguments(arguments);
     if (!options) {
         streams.err << terminalText(options.errorMessage()) << "\n\n" << usageText();
         streams.err.flush();
         return kExitUsage;
     }
-    if (command == u"recover") return runRecover(*options, streams, context);
-    if (command == u"verify") return runVerify(*options, streams, context);
-    return command == u"lock" ? runLock(*options, streams, context)
-                              : runUnlock(*options, streams, context);
+    return handler->run(*options);
 }
 
 }  // namespace selvane::cli

@@ -1,11 +1,16 @@
 #include "cli/CliPages.h"
 
 #include "cli/CliInteraction.h"
+#include "cli/TerminalText.h"
+#include "engine/SiteFile.h"
 #include "engine/Backup.h"
 #include "jobs/LockJob.h"
 #include "lists/FileList.h"
 #include "lists/ScanFolder.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -116,6 +121,56 @@ QStringList pagesNotDone(const QStringList& pages, const QSet<QString>& done,
         lines.append(page + QStringLiteral(": ") + reason);
     }
     return lines;
+}
+
+// Pages named on the command line: a folder brings its pages and those of its
+// sub-folders; the list is sorted and free of duplicates as the wizard keeps it.
+// Pages a folder scan cannot list are named in `refused`.
+QStringList collectPages(const QStringList& arguments, QStringList& refused) {
+    FileList list;
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isDir()) {
+            ScanFolderInto(list, info.absoluteFilePath(), true, &refused);
+        } else {
+            list.addPage(info.absoluteFilePath());
+        }
+    }
+    noteTerminalNames(arguments);
+    noteTerminalNames(list.paths());
+    return list.paths();
+}
+
+QStringList collectNamedFiles(const QStringList& arguments, QStringList& refused) {
+    QStringList files = collectPages(arguments, refused);
+    files += collectProtectedSiteFiles(arguments, files);
+    return files;
+}
+
+// The protected site files below the folders among the arguments (a file
+// named by itself is checked whatever it is). Links are not followed.
+QStringList collectProtectedSiteFiles(const QStringList& arguments, const QStringList& pages) {
+    QStringList files;
+    QSet<QString> seen(pages.cbegin(), pages.cend());
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (!info.isDir() || info.isSymLink()) continue;
+        QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (seen.contains(path)) continue;
+            QFile file(path);
+            if (!it.fileInfo().isFile() || it.fileInfo().isSymLink() || !file.open(QIODevice::ReadOnly)) continue;
+            if (IsProtectedSiteFile(file.read(qint64(sizeof kSiteFileFormatName)))) {
+                files.append(path);
+                seen.insert(path);
+            }
+        }
+    }
+    files.sort();
+    noteTerminalNames(files);
+    return files;
 }
 
 }  // namespace selvane::cli

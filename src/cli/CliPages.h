@@ -35,4 +35,18 @@ PageSelection selectProjectPages(const QStringList& files);
 QStringList pagesNotDone(const QStringList& pages, const QSet<QString>& done,
                          const QHash<QString, IfLocked>& lockedBeforeAnswers, bool stopped);
 
+// Pages named on the command line of a command that reads them: a folder
+// brings its pages and those of its sub-folders; the list is sorted and free of
+// duplicates as the wizard keeps it. Pages a folder scan cannot list are named
+// in `refused`.
+QStringList collectPages(const QStringList& arguments, QStringList& refused);
+
+// The protected site files below the folders among the arguments (a file
+// named by itself is checked whatever it is). Links are not followed.
+QStringList collectProtectedSiteFiles(const QStringList& arguments, const QStringList& pages);
+
+// The pages and protected site files that verify and recover work on: files
+// named, and below each folder named its pages and protected files.
+QStringList collectNamedFiles(const QStringList& arguments, QStringList& refused);
+
 }  // namespace selvane::cli
