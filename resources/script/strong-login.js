@@ -1,9 +1,9 @@
 // Login script of pages with strong encryption. The page defines before it:
 // qvConfig = {protection: 0 Page | 1 Session | 2 Cookie, cookieDays, standalone,
 // focus: name of the field to focus, message: the text of a wrong password,
-// data: the data element}, AREDIRECT(msg1), the reaction to a wrong password
-// that the settings ask for, and htwrong(text), which shows the message in the
-// page. The encrypted page and its keys are the JSON of the element
+// alert: the alert's text where the settings ask for one, texts: the built-in
+// messages in the page's language, data: the data element}, AREDIRECT(msg1), the error counter that the settings ask for after
+// a wrong password, and htwrong(text), which shows the message in the page. The encrypted page and its keys are the JSON of the element
 // "qvstrong". All cryptography is the browser's own (crypto.subtle).
 var qvStoreName = 'qvstrong';
 var qvHopName = 'qvstronghop';
@@ -157,13 +157,17 @@ function qvOpened(kek, id, bytes) {
   });
 }
 
+// The site's files need its worker: where the browser cannot run one, the
+// form stays and says why they will not show.
 function qvWorkerNote() {
   if (!qvData().worker || qvWorkerPossible()) return;
   var d = document.getElementById('htdiv');
   if (!d || document.getElementById('qvworkernote')) return;
   var p = document.createElement('p');
   p.id = 'qvworkernote';
-  p.appendChild(document.createTextNode('The images and other files of this site open only over a secure connection (https).'));
+  var secure = false;
+  try { secure = !!window.isSecureContext; } catch (e) {}
+  p.appendChild(document.createTextNode(secure ? qvConfig.texts.serviceWorkersRefused : qvConfig.texts.noSecureConnection));
   d.appendChild(p);
 }
 
@@ -269,11 +273,16 @@ function qvReadAddress() {
   return found;
 }
 
-// A wrong password of the form or the address: besides what the settings ask
-// for, the message always shows in the page, where a screen reader finds it.
+// A wrong password of the form or the address is told once: in the
+// template's message element when it has one, where a screen reader finds it;
+// else by the alert the settings ask for, or in a message element added to the
+// form. Then the error counter of the settings runs.
 function qvWrong(msg1) {
+  if (msg1 == 1) {
+    if (qvConfig.alert && !document.getElementById('htmsg')) alert(qvConfig.alert);
+    else htwrong(qvConfig.message);
+  }
   AREDIRECT(msg1);
-  if (msg1 == 1) htwrong(qvConfig.message);
 }
 
 // Tries a password (and user name); msg1 1 for the form and the address.
@@ -315,21 +324,26 @@ function qvTryStored() {
   return next(0);
 }
 
+// Without the browser's cryptography the page cannot open here: the
+// template shows, with the reason in place of its form and prompt.
 function qvNoCrypto() {
-  var text = 'This page is protected with strong encryption, which needs your browser\'s ' +
-      'Web Cryptography (crypto.subtle). Browsers offer it only to pages opened over https, ' +
-      'from localhost or from a file, and only in current versions. Please open this page at ' +
-      'its https address, or in a current browser.';
-  var h = document.getElementById('hthint'), d = document.getElementById('htdiv');
-  if (d) { d.style.display = 'none'; d.style.visibility = 'hidden'; }
-  if (!h) { h = document.createElement('div'); h.id = 'hthint'; document.body.appendChild(h); }
-  h.innerHTML = '';
-  var p = document.createElement('p');
-  p.id = 'qvnocrypto';
-  p.appendChild(document.createTextNode(text));
-  h.appendChild(p);
-  h.style.display = 'block';
-  h.style.visibility = 'visible';
+  var secure = true;
+  try { secure = window.isSecureContext !== false; } catch (e) {}
+  var h = document.getElementById('hthint'), d = document.getElementById('htdiv'), f = document.forms['htform'];
+  if (h) { h.style.display = 'none'; h.style.visibility = 'hidden'; }
+  var p = document.getElementById('qvnocrypto');
+  if (!p) {
+    p = document.createElement('p');
+    p.id = 'qvnocrypto';
+    p.setAttribute('role', 'alert');
+    if (f && f.parentNode) f.parentNode.insertBefore(p, f);
+    else (d || document.body).appendChild(p);
+  }
+  p.textContent = secure ? qvConfig.texts.noWebCrypto : qvConfig.texts.noSecureConnection;
+  if (f) f.style.display = 'none';
+  var prompts = document.querySelectorAll ? document.querySelectorAll('#htdiv [data-svl-text^=prompt]') : [];
+  for (var i = 0; i < prompts.length; i++) prompts[i].style.display = 'none';
+  if (d) { d.style.display = 'block'; d.style.visibility = 'visible'; }
 }
 
 function disform() {

@@ -47,7 +47,7 @@ QString completionFor(const HelpOption& option) {
 
 ParsedHelp parseHelp(const QString& help) {
     ParsedHelp parsed;
-    enum class Part { Start, Usage, Description, Options, Trailer } part = Part::Start;
+    enum class Part { Start, Usage, Description, Options, Trailer, Examples } part = Part::Start;
     QList<HelpOption>* options = nullptr;
     for (const QString& line : help.split(u'\n')) {
         if (line == u"Usage:") {
@@ -60,11 +60,15 @@ ParsedHelp parseHelp(const QString& help) {
             part = Part::Options;
             continue;
         }
+        if (line == u"Examples:") {
+            part = Part::Examples;
+            continue;
+        }
         if (const QRegularExpressionMatch option = kOptionLine.match(line);
             option.hasMatch() && part != Part::Usage) {
             if (part != Part::Options) options = &parsed.general;
             part = Part::Options;
-            HelpOption entry{option.captured(2), option.captured(3), {}};
+            HelpOption entry{option.captured(2), option.captured(3), {}, option.captured(1)};
             if (!option.captured(4).isEmpty()) entry.text.append(option.captured(4));
             options->append(entry);
             continue;
@@ -93,6 +97,14 @@ ParsedHelp parseHelp(const QString& help) {
                 break;
             case Part::Trailer:
                 if (!line.startsWith(QStringLiteral("  "))) parsed.trailer.append(line);
+                break;
+            case Part::Examples:
+                if (line.startsWith(QStringLiteral("  "))) {
+                    parsed.examples.append(line.mid(2));
+                } else if (!line.isEmpty()) {
+                    part = Part::Trailer;
+                    parsed.trailer.append(line);
+                }
                 break;
         }
     }
@@ -129,7 +141,8 @@ QString manPageFromHelp(const QString& help, const QString& version) {
     flush();
     const auto writeOptions = [&page](const QList<HelpOption>& options) {
         for (const HelpOption& option : options) {
-            page += QStringLiteral(".TP\n.B %1").arg(roff(option.name));
+            page += QStringLiteral(".TP\n.B %1").arg(
+                roff(option.shortName.isEmpty() ? option.name : option.shortName + QStringLiteral(", ") + option.name));
             if (!option.value.isEmpty()) page += QStringLiteral(" \\fI%1\\fR").arg(roff(option.value));
             page += u'\n' + roff(joinText(option.text)) + u'\n';
         }
@@ -151,6 +164,13 @@ QString manPageFromHelp(const QString& help, const QString& version) {
     }
     if (!output.isEmpty()) page += QStringLiteral(".SH OUTPUT\n") + roff(joinText(output)) + u'\n';
     if (!exitStatus.isEmpty()) page += QStringLiteral(".SH EXIT STATUS\n") + roff(joinText(exitStatus)) + u'\n';
+    if (!parsed.examples.isEmpty()) {
+        // Command lines as they are typed, one a line; a line starting with
+        // "#" says what the next ones do.
+        page += QStringLiteral(".SH EXAMPLES\n.nf\n");
+        for (const QString& example : parsed.examples) page += roff(example) + u'\n';
+        page += QStringLiteral(".fi\n");
+    }
     page += QStringLiteral(".SH SEE ALSO\n.BR selvane (1)\n");
     return page;
 }
@@ -160,7 +180,10 @@ QString bashCompletionFromHelp(const QString& help) {
     QStringList commands;
     for (const HelpCommand& command : parsed.commands) commands.append(command.name);
     QStringList general;
-    for (const HelpOption& option : parsed.general) general.append(option.name);
+    for (const HelpOption& option : parsed.general) {
+        if (!option.shortName.isEmpty()) general.append(option.shortName);
+        general.append(option.name);
+    }
 
     QString script;
     script += QStringLiteral("# bash completion for selvane-cli, made from its --help\n");

@@ -13,6 +13,7 @@ struct HelpOption {
     QString name;         // "--output"
     QString value;        // "DIR", "FILE.csv", "ask|skip|relock|stop"; empty for a flag
     QStringList text;     // the description, one help line each
+    QString shortName = {};  // "-h", when the option has one
 };
 
 struct HelpCommand {
@@ -26,6 +27,7 @@ struct ParsedHelp {
     QList<HelpCommand> commands;
     QList<HelpOption> general;  // options after the last list (--help, --version)
     QStringList trailer;        // "Output: ..." and "Exit status: ..." lines
+    QStringList examples;       // the command lines under "Examples:", without their indent
 };
 
 ParsedHelp parseHelp(const QString& help);

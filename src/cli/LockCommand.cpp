@@ -32,17 +32,14 @@ const QString kPasswordSources = QStringLiteral(
     "--project FILE.prj.");
 
 // Into an output folder, a folder named on the command line brings its other
-// files; the pages of a project bring their folders.
+// files, as one added in the wizard does; a page named by itself or by a
+// project brings its folder's.
 QStringList sourceFoldersOf(const CommandOptions& options, const QStringList& pages) {
-    QStringList sourceFolders;
-    if (options.pages.isEmpty()) {
-        for (const QString& page : pages) sourceFolders.append(QFileInfo(page).absolutePath());
-    } else {
-        for (const QString& argument : options.pages) {
-            if (QFileInfo(argument).isDir()) sourceFolders.append(QFileInfo(argument).absoluteFilePath());
-        }
+    JobSourceChoice choice{{}, pages};
+    for (const QString& argument : options.pages) {
+        if (QFileInfo(argument).isDir()) choice.folders.append(argument);
     }
-    return sourceFolders;
+    return JobSourceFolders(choice);
 }
 
 // --output, else the output folder of a project locked as a whole.
@@ -118,8 +115,8 @@ int LockCommand::run(const CommandOptions& options) {
         }
         // A list with rows that cannot be used is refused whole, before
         // anything is locked.
-        const Result<UserChainList> users = readUsersCsvStrict(*text);
-        if (!users) return fail(QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitPartly);
+        const Result<UserChainList> users = readUsersCsvStrict(*text, settings.UserCase);
+        if (!users) return fail(QStringLiteral("%1: %2").arg(options.users, users.errorMessage()), kExitUsage);
         settings.SingleMode = false;
         settings.UserChain = *users;
     }
@@ -156,6 +153,10 @@ int LockCommand::run(const CommandOptions& options) {
                                   usable.errorMessage() == QLatin1String(kNoUsersMessage);
         return noOneCanOpen ? fail(kPasswordSources, kExitUsage) : kExitUsage;
     }
+    // The program's initial password is known to everyone who has it, from
+    // whichever source it comes.
+    if (const Result<void> own = CheckOwnPassword(settings); !own) return fail(own.errorMessage(), kExitUsage);
+    if (const QString weak = WeakPasswordWarning(settings); !weak.isEmpty()) printLines(m_streams.err, {weak});
 
     const QStringList sourceFolders = sourceFoldersOf(options, selection.pages);
     const QString outputFolder = outputFolderOf(options, loaded->target);
@@ -195,8 +196,12 @@ int LockCommand::run(const CommandOptions& options) {
                     kExitUsage);
     }
     const Result<LockJobResult> result = RunLockJob(
-        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles}, ui);
+        LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles,
+                       JobVoice::CommandLine},
+        ui);
     if (!result) return fail(result.errorMessage(), kExitUsage);
+    // Quiet leaves out the closing message, but not what the folder lacks.
+    if (options.quiet && !result->notCarried.isEmpty()) printLines(m_streams.err, {result->notCarried});
     // Into an output folder a page is done when its output page is written.
     QSet<QString> done = ui.pagesDone();
     if (output) {

@@ -181,6 +181,7 @@ bool MakeCompatibleHtml(const LockSettings& settings, const HtmlPageRequest& req
     script.entryString = *entries;
     script.utf8Content = utf8Content;
     script.chunkArray = ChunkArrayPlace();
+    script.language = PageLanguage(page.text());
 
     // A template that cannot be read counts as empty: the page then has no form,
     // but a password in the address or a cookie still opens it.
@@ -192,7 +193,7 @@ bool MakeCompatibleHtml(const LockSettings& settings, const HtmlPageRequest& req
     parts.loginHead = LoginPageHead(false);
     parts.headCopy = headCopy;
     parts.pageOptionBlock = PageOptionBlock(settings);
-    parts.language = PageLanguage(page.text());
+    parts.language = script.language;
     // The chunk array reads the content where it lies: in the page or in `locked`.
     const auto text = std::make_shared<const LockedPageText>(AssembleLockedPageAround(
         templateText, parts, ChunkArrayText(content, optionBlock, contentKey, settings.Faster), settings,

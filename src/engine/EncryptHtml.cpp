@@ -6,6 +6,7 @@
 #include "engine/HtmlPageLock.h"
 #include "engine/HtmlTags.h"
 #include "engine/LoginScript.h"
+#include "engine/LoginTexts.h"
 #include "engine/OptionScripts.h"
 #include "engine/PageDecoding.h"
 #include "engine/PageLanguage.h"
@@ -23,18 +24,27 @@ namespace {
 
 constexpr char kMarkOfTheWeb[] = "<!-- saved from url=(0014)about:internet -->";
 
-// Shown in place of the page while the script runs, and to browsers without
-// scripts; the division "htdiv" that follows holds the template's body and is
-// closed by the tail of the page.
-constexpr char kHintBlock[] =
-    "\r\n<noscript> * When open a password protected local file in Internet Explorer on Windows "
-    "XP SP 2, the content may be blocked. To open the file correctly, please click the "
-    "Information Bar on the top of the browser window, and select \"Allow Blocked Content\"."
-    "<br> * There will not be such problem after you upload the file to a web server."
-    "<br> * To display this page, you need a web browser with JavaScript support.</noscript>"
-    "\r\n<div id=\"hthint\" style=\"display:none;visibility:hidden;\"><p>Please wait while "
-    "unlocking file ...</p></div>\r\n<div id=\"htdiv\" style=\"display:none;visibility:hidden;\">"
-    "\r\n\r\n";
+// Without scripts the login page shows the template's look with the
+// no-JavaScript notice in place of its form and prompt: the division "htdiv",
+// hidden by its own style until the script shows it, is shown, and what needs
+// a script is hidden.
+constexpr char kNoScriptStyle[] =
+    "<noscript><style>#htdiv{display:block!important;visibility:visible!important}"
+    "#htdiv form,#htdiv [data-svl-text^=prompt]{display:none!important}</style></noscript>";
+
+// Shown in place of the page while the script runs; the division "htdiv" that
+// follows holds the template's body and is closed by the tail of the page.
+QByteArray hintBlock(const LoginTexts& texts) {
+    return "\r\n" + QByteArray(kNoScriptStyle) + "<div id=\"hthint\" style=\"display:none;visibility:hidden;\"><p>" +
+           texts.html("pleaseWait") +
+           "</p></div>\r\n<div id=\"htdiv\" style=\"display:none;visibility:hidden;\">\r\n\r\n";
+}
+
+// The one sentence a browser without scripts shows, where the template's form
+// would be.
+QByteArray noScriptNotice(const LoginTexts& texts) {
+    return "<noscript><p id=\"htnoscript\">" + texts.html("noJavaScript") + "</p></noscript>";
+}
 
 constexpr char kInlineCheck[] = "<script language=\"javascript\">ht_check();</script>\r\n";
 constexpr char kOnloadAttribute[] = " onload=\"javascript:ht_check();\" ";
@@ -141,7 +151,12 @@ QByteArray LoginPageHead(bool strong) {
 
 QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPageParts& parts,
                               const LockSettings& settings, LockMode lockMode) {
-    QByteArray page = WithPageLanguage(cutAtZero(templateText), parts.language);
+    // The login page takes on the page's language where its built-in texts
+    // come in it; otherwise they, and the template's language, stay as they are.
+    const LoginTexts texts = LoginTexts::forLanguage(parts.language);
+    QByteArray page = cutAtZero(templateText);
+    if (!LoginTexts::tableLanguage(parts.language).isEmpty()) page = WithPageLanguage(page, parts.language);
+    page = WithLoginTexts(page, texts);
 
     if (lockMode == LockMode::MultiUser && settings.DisableRememberUser) {
         disableAutocomplete(page, "qvusr");
@@ -151,7 +166,11 @@ QByteArray AssembleLockedPage(const QByteArray& templateText, const LockedPagePa
     const qsizetype head = FindTag(page, "<head>");
     if (head >= 0) page.insert(head + 6, parts.loginHead + (settings.CopyHead ? parts.headCopy : QByteArray()));
 
-    insertAt(page, hintBlockPosition(page), kHintBlock);
+    const QByteArray hint = hintBlock(texts);
+    const qsizetype hintAt = std::max<qsizetype>(hintBlockPosition(page), 0);
+    insertAt(page, hintAt, hint);
+    const qsizetype form = FindTag(page, "<form", hintAt + hint.size());
+    insertAt(page, form >= 0 ? form : hintAt + hint.size(), noScriptNotice(texts));
 
     removeFirst(page, "<SELVANE_SCRIPT>");
     insertAt(page, loginScriptPosition(page), parts.loginScript);

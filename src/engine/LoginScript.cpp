@@ -27,10 +27,17 @@ constexpr char kScriptHead[] =
     "EEEII='';var kkk=xabc(HHHPP);"
     "for(i=0;i<NNNII.length;i++){<#FASTERALGORITHMS>"
     "self.status='Unlocking '+Math.ceil(i*100/NNNII.length)+'%';}"
-    "<#CONTENTTEXT>hideall();document.write(EEEII);<#DOCUMENTCLOSEFIREFOX>"
+    "<#CONTENTTEXT>htshow(function(){hideall();document.write(EEEII);<#DOCUMENTCLOSEFIREFOX>"
     // document.body is missing when the written content holds no body at all.
     "if(navigator.appName==\"Netscape\"&&document.body)document.body.style.cursor=\"text\";"
-    "<#REFRESHPAGE>self.status='';return true;}";
+    "<#REFRESHPAGE>});self.status='';return true;}"
+    // The content replaces the login page as a new document, never goes into
+    // it: written while the login page is still parsed (a remembered login
+    // tried by the inline check), it would land in the login page's body,
+    // beside the login page's head with its copy of the page's style sheets,
+    // which then all load twice. So the write waits for the parser to finish.
+    "function htshow(w){if(document.readyState=='loading')"
+    "document.addEventListener('DOMContentLoaded',function(){setTimeout(w,0);});else w();}";
 
 // The script after the cipher functions.
 constexpr char kScriptTail[] =
@@ -126,13 +133,16 @@ constexpr char kCookieUser[] =
     "document.cookie='qvpwd='+urlencode(DDDDD100)+';path=/;expires='+ e963.toGMTString();";
 
 // Counts wrong interactive attempts in a session cookie and opens the error page
-// from the maximum on. The count is read as a number, never run as code.
+// from the maximum on; a page that stays (the error page opened elsewhere) then
+// says there were too many tries. The count is read as a number, never run as
+// code.
 constexpr char kErrorCounter[] =
     "var et=0;var ec=document.cookie;var ek=ec.indexOf('errtries=');"
     "if(ek>=0){var ee=ec.indexOf(';',ek);if(ee<0)ee=ec.length;"
     "et=parseInt(unescape(ec.substring(ek+9,ee)),10);if(isNaN(et))et=0;}"
     "et=et+1;document.cookie='errtries='+escape(et)+';path=/';"
-    "if(et>=<#MAXATTEMPTS>)window.open(\"<#ERRORPAGE>\",\"<#ERRORTARGET>\");";
+    "if(et>=<#MAXATTEMPTS>){if(typeof htwrong=='function')htwrong(\"<#TOOMANYTRIES>\");"
+    "window.open(\"<#ERRORPAGE>\",\"<#ERRORTARGET>\");}";
 
 // Shows a wrong password's message in the page instead of a blocking alert:
 // in the live region "htmsg" of the template (or one made at the end of the
@@ -145,7 +155,6 @@ constexpr char kInlineMessageFunction[] =
     "if(m){m.textContent='';setTimeout(function(){m.textContent=t;},50);}"
     "if(f&&f.qvpwd){f.qvpwd.setAttribute('aria-invalid','true');f.qvpwd.focus();f.qvpwd.select();}}";
 
-constexpr char kDefaultWrongPasswordText[] = "Invalid Password!";
 
 void replaceFirst(QByteArray& text, const QByteArray& placeholder, const QByteArray& value) {
     const qsizetype at = text.indexOf(placeholder);
@@ -197,24 +206,20 @@ bool showsAlert(const LockSettings& settings) {
     return settings.Alert && !settings.EdtAlert.trimmed().isEmpty();
 }
 
-QByteArray alertStatement(const LockSettings& settings) {
-    if (!showsAlert(settings)) return {};
-    return QByteArray("alert(\"" + EscapeForScriptString(settings.EdtAlert.trimmed()) + "\");");
-}
-
 // The alert where the settings ask for one, else the message in the page.
-QByteArray wrongPasswordStatement(const LockSettings& settings) {
-    if (showsAlert(settings)) return alertStatement(settings);
-    return "htwrong(\"" + EscapeForScriptString(WrongPasswordText(settings)) + "\");";
+QByteArray wrongPasswordStatement(const LockSettings& settings, const LoginTexts& texts) {
+    if (showsAlert(settings)) return "alert(\"" + AlertLiteral(settings, texts) + "\");";
+    return "htwrong(\"" + WrongPasswordLiteral(settings, texts) + "\");";
 }
 
-QByteArray errorCounter(const LockSettings& settings) {
+QByteArray errorCounter(const LockSettings& settings, const LoginTexts& texts) {
     const QByteArray address = settings.EdtRedirect.trimmed();
     if (!settings.Redirect || address.isEmpty()) return {};
     QByteArray target = settings.RedirectTarget.trimmed();
     if (target.isEmpty()) target = "_self";
     QByteArray counter = kErrorCounter;
     replaceFirst(counter, "<#MAXATTEMPTS>", QByteArray::number(settings.ErrorAttempts));
+    replaceFirst(counter, "<#TOOMANYTRIES>", texts.script("tooManyTries"));
     replaceFirst(counter, "<#ERRORPAGE>", EscapeForScriptString(address));
     replaceFirst(counter, "<#ERRORTARGET>", EscapeForScriptString(target));
     return counter;
@@ -258,24 +263,30 @@ QByteArray EscapeForScriptString(const QByteArray& text) {
     return out;
 }
 
-QByteArray WrongPasswordText(const LockSettings& settings) {
+QByteArray WrongPasswordLiteral(const LockSettings& settings, const LoginTexts& texts) {
     const QByteArray text = settings.EdtAlert.trimmed();
-    return text.isEmpty() ? QByteArray(kDefaultWrongPasswordText) : text;
+    if (text.isEmpty() || text == LockSettings().EdtAlert) return texts.script("wrongPassword");
+    return EscapeForScriptString(text);
+}
+
+QByteArray AlertLiteral(const LockSettings& settings, const LoginTexts& texts) {
+    return showsAlert(settings) ? WrongPasswordLiteral(settings, texts) : QByteArray();
 }
 
 QByteArray InlineMessageFunction() {
     return kInlineMessageFunction;
 }
 
-QByteArray WrongPasswordFunction(const LockSettings& settings) {
-    return "function AREDIRECT(msg1){if(msg1==1){" + alertStatement(settings) + errorCounter(settings) + "}}";
+QByteArray WrongPasswordFunction(const LockSettings& settings, const LoginTexts& texts) {
+    return "function AREDIRECT(msg1){if(msg1==1){" + errorCounter(settings, texts) + "}}";
 }
 
+
+
 QByteArray DocumentCloseStatement(const LockSettings& settings) {
-    // Content written after the login page has loaded replaces the document;
-    // closing it ends its loading, so the content's own DOMContentLoaded and
-    // load handlers run. Written while the page is still parsed, the content
-    // goes into the page and the call does nothing.
+    // The content is written once the login page is parsed (htshow) and so
+    // replaces the document; closing it ends its loading, so the content's
+    // own DOMContentLoaded and load handlers run.
     QByteArray statement = "document.close();";
     if (settings.StopLoading) statement += "if (navigator.appName==\"Netscape\") document.close();";
     return statement;
@@ -290,12 +301,14 @@ QByteArray RefreshPageStatement(const LockSettings& settings, bool onloadAttribu
 QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput& input) {
     const bool users = userListMode(input);
 
+    const LoginTexts texts = LoginTexts::forLanguage(input.language);
+
     QByteArray script = kScriptHead;
     replaceFirst(script, "<#ALPHABET>", ScriptAlphabetDeclaration());
-    script.replace("<#ALERTPOPUPWINDOW>", wrongPasswordStatement(settings));
+    script.replace("<#ALERTPOPUPWINDOW>", wrongPasswordStatement(settings, texts));
     replaceFirst(script, "<#INLINEMESSAGEFUNCTION>",
                  showsAlert(settings) ? QByteArray() : QByteArray(kInlineMessageFunction));
-    script.replace("<#REDIRECTTOERRPAGE>", errorCounter(settings));
+    script.replace("<#REDIRECTTOERRPAGE>", errorCounter(settings, texts));
     replaceFirst(script, "<#USERPARAINFO>", users ? QByteArray("msg100,") : QByteArray());
     replaceFirst(script, "<#MD5HASHEDPASSWORDCRC>", input.checkValueText);
     replaceFirst(script, "<#PASSWORDCASEINSENSITIVE>",

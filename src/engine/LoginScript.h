@@ -2,6 +2,7 @@
 
 #include "engine/LockSettings.h"
 #include "engine/LockTypes.h"
+#include "engine/LoginTexts.h"
 
 #include <QByteArray>
 
@@ -27,6 +28,9 @@ struct LoginScriptInput {
     // characters beyond the 8-bit page code page come back as they were, also
     // inside scripts, styles and comments.
     bool utf8Content = false;
+    // The language tag the page declares: the built-in texts come in its
+    // language (LoginTexts).
+    QByteArray language;
 };
 
 // The whole script element that a locked page carries: it tries a password from
@@ -43,15 +47,21 @@ QByteArray BuildLoginScript(const LockSettings& settings, const LoginScriptInput
 // the script independent of the page's character set.
 QByteArray EscapeForScriptString(const QByteArray& text);
 
-// The script function AREDIRECT(msg1): on an interactive attempt (msg1 1) the
-// alert and the error counter that the settings ask for after a wrong password.
-// The compatible login script calls htwrong() in it instead of an alert when
-// the settings ask for none; strong pages call htwrong() themselves.
-QByteArray WrongPasswordFunction(const LockSettings& settings);
+// The script function AREDIRECT(msg1) of strong pages: on an interactive
+// attempt (msg1 1) the error counter that the settings ask for after a wrong
+// password. Strong pages tell the wrong password themselves: in the template's
+// message element where it has one, else by the alert (AlertLiteral) or in a
+// message element they add. The compatible login script has its own AREDIRECT
+// with the alert, or htwrong() where the settings ask for no alert.
+QByteArray WrongPasswordFunction(const LockSettings& settings, const LoginTexts& texts);
 
-// The message a wrong password gets: the alert text, or a fixed one when that
-// is blank.
-QByteArray WrongPasswordText(const LockSettings& settings);
+// The message a wrong password gets, as the inside of a script string: the
+// alert text of the settings, or the built-in text in the language of `texts`
+// where that is blank or the shipped default.
+QByteArray WrongPasswordLiteral(const LockSettings& settings, const LoginTexts& texts);
+
+// The same for the alert the settings ask for; empty when they ask for none.
+QByteArray AlertLiteral(const LockSettings& settings, const LoginTexts& texts);
 
 // The script function htwrong(text): shows the message in the page's live
 // region "htmsg" (or one it adds to the form) and selects the password field's

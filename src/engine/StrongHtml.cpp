@@ -109,6 +109,10 @@ qsizetype indexOfLowercase(QByteArrayView text, QByteArrayView lowercaseText, qs
 // the login script.
 constexpr char kContentPlace[] = "\0<#STRONGCONTENT>\0";
 
+// The built-in texts that strong-login.js shows itself.
+const QList<QByteArray> kStrongScriptTexts = {"noWebCrypto", "noSecureConnection", "serviceWorkersRefused",
+                                              "linkTakenBack"};
+
 bool isIconRelation(const QByteArray& rel) {
     for (const QByteArray& word : rel.toLower().simplified().split(' ')) {
         if (word == "icon" || word == "apple-touch-icon" || word == "mask-icon")
@@ -121,18 +125,21 @@ bool isIconRelation(const QByteArray& rel) {
 
 QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMode,
                                   ProtectionType protectionType, bool standalone,
-                                  const QByteArray& dataElement) {
+                                  const QByteArray& dataElement, const QByteArray& language) {
     const int cookieDays = std::clamp(settings.CookieDays, 0, 10000);
+    const LoginTexts texts = LoginTexts::forLanguage(language);
     QByteArray script = dataElement;
     script += "\r\n<script>\r\nvar qvConfig={protection:" + QByteArray::number(protectionIndex(protectionType)) +
               ",cookieDays:" + QByteArray::number(cookieDays) +
               ",standalone:" + (standalone ? "true" : "false") +
               ",focus:'" + (lockMode == LockMode::MultiUser ? "qvusr" : "qvpwd") + "'" +
-              ",message:\"" + EscapeForScriptString(WrongPasswordText(settings)) + "\"};\r\n" +
+              ",message:\"" + WrongPasswordLiteral(settings, texts) + "\"" +
+              ",alert:\"" + AlertLiteral(settings, texts) + "\"" +
+              ",texts:" + texts.scriptObject(kStrongScriptTexts) + "};\r\n" +
               // The data element is the one right before this script, whatever
               // else on the page has its id.
               "qvConfig.data=document.currentScript&&document.currentScript.previousElementSibling;\r\n";
-    script += WrongPasswordFunction(settings);
+    script += WrongPasswordFunction(settings, texts);
     script += InlineMessageFunction();
     script += "\r\n";
     script += pagescript::strong_login_js();
@@ -235,7 +242,7 @@ Result<StrongLockedFiles> BuildStrongLockedFiles(const LockSettings& settings, c
     const auto assemble = [&](const StrongDataElement& element,
                               bool loginPageOfStandalone) -> Result<StrongPageText> {
         parts.loginScript = BuildStrongLoginScript(settings, lockMode, protectionType, loginPageOfStandalone,
-                                                   element.before + place + element.after);
+                                                   element.before + place + element.after, parts.language);
         std::optional<StrongPageText> page =
             StrongPageText::around(AssembleLockedPage(templateText, parts, settings, lockMode), place, element.middle);
         if (!page) return Error{QStringLiteral("The locked page could not be made.")};

@@ -31,10 +31,11 @@ struct StrongLockedFiles {
 };
 
 // The script elements of a strong page: the data element and the login script
-// (resources/strong-login.js with the page's settings in front of it).
+// (resources/strong-login.js with the page's settings in front of it, and its
+// messages in the page's language).
 QByteArray BuildStrongLoginScript(const LockSettings& settings, LockMode lockMode,
                                   ProtectionType protectionType, bool standalone,
-                                  const QByteArray& dataElement);
+                                  const QByteArray& dataElement, const QByteArray& language = {});
 
 // The head copy of a strong page's login page: of the page's head only what a
 // login page needs, rebuilt from its attributes: the character set, the

@@ -123,19 +123,51 @@ PageProtector protectorFor(const QString& pagePath) {
     return PageProtector::Html;
 }
 
+QString NotCarriedText(const QList<LeftOutFile>& files) {
+    if (files.isEmpty()) return {};
+    QStringList reasons;
+    for (const LeftOutFile& file : files) {
+        if (!reasons.contains(file.reason)) reasons.append(file.reason);
+    }
+    QString text = QStringLiteral("Not carried into the folder:");
+    for (const QString& reason : std::as_const(reasons)) {
+        text += QStringLiteral("\r\n") + reason + QLatin1Char(':');
+        for (const LeftOutFile& file : files) {
+            if (file.reason == reason) text += QStringLiteral("\r\n  ") + file.path;
+        }
+    }
+    return text;
+}
+
 QString CancelledJobNote(int notReached, const QString& state) {
     return QStringLiteral("The job was cancelled: %1 page(s) have not been done and are still %2.")
         .arg(notReached)
         .arg(state);
 }
 
-QString BackupUploadWarning() {
+QString BackupUploadWarning(JobVoice voice) {
     return QStringLiteral(
-        "Note: the .PreLock files beside the pages hold their originals; do not upload them "
-        "to the web server. To keep them out of the site, lock into a separate folder "
-        "(\"Lock into folder\" in the last step, or selvane-cli lock --output DIR).");
+               "Note: the .PreLock files beside the pages hold their originals; do not upload them "
+               "to the web server. To keep them out of the site, lock into a separate folder (%1).")
+        .arg(voice == JobVoice::CommandLine ? QStringLiteral("--output DIR")
+                                            : QStringLiteral("\"Lock into folder\" in the last step"));
 }
 
+QString SiteFilesNote(bool siteProtected, JobVoice voice) {
+    if (siteProtected) {
+        return QStringLiteral(
+            "The site's other files (images, documents, data) are protected too: the folder holds them "
+            "encrypted, but for those named public and those the web server reads itself.");
+    }
+    return QStringLiteral(
+               "Note: the site's other files (images, documents, data) stay readable by anyone who knows "
+               "their address; to protect them too, lock with strong encryption into a separate folder "
+               "(%1).")
+        .arg(voice == JobVoice::CommandLine
+                 ? QStringLiteral("--strong --output DIR")
+                 : QStringLiteral("Encryption \"Strong (AES-256)\" in the options step, then \"Lock into "
+                                  "folder\" in the last step"));
+}
 namespace {
 
 // Writes the site's service worker at the output folder's root.
@@ -157,6 +189,11 @@ void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets,
     const QDir output(plan.outputFolder);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
+    QList<LeftOutFile> notCarried;
+    for (const QString& link : plan.skippedLinks) {
+        notCarried.append({link, QStringLiteral("Links, which are never followed (they could bring in files "
+                                                "from outside the site)")});
+    }
     for (const FileCopy& copy : plan.copies) {
         if (refusedTargets.contains(copy.target)) {
             ++result.copyFailures;
@@ -166,22 +203,17 @@ void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets,
         const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
+            notCarried.append({copy.source, QStringLiteral("It could not be written (the error is given above)")});
             continue;
         }
         ++(kinds.encryptsSiteFile(relative) ? result.protectedFiles : result.publicFiles);
         ++(done == ProtectOutcome::Done ? result.copied : result.unchanged);
     }
-    // Links are left out on purpose, and named. Any other file left out
-    // makes the job count as not whole: the output folder lacks a file of the
-    // site.
-    for (const QString& link : plan.skippedLinks) {
-        ui.notify(MessageIcon::Warning,
-                  QStringLiteral("Not copied, since it is a link: %1").arg(link));
-    }
-    for (const QString& file : plan.leftOut) {
-        ++result.copyFailures;
-        ui.notify(MessageIcon::Warning, QStringLiteral("Not copied: %1").arg(file));
-    }
+    // Links are left out on purpose. Any other file left out makes the job
+    // count as not whole: the output folder lacks a file of the site.
+    result.copyFailures += static_cast<int>(plan.leftOut.size());
+    notCarried += plan.leftOut;
+    result.notCarried = NotCarriedText(notCarried);
 }
 
 // Strong mode derives every credential's key once for the whole job, on all
@@ -255,11 +287,10 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
             closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
         }
     }
+    if (!result.notCarried.isEmpty()) closing += QStringLiteral("\r\n\r\n") + result.notCarried;
     if (result.strongPhpPages > 0) closing += QStringLiteral("\r\n\r\n") + StrongPhpStoreNote();
-    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning();
-    if (isStrong(request.settings) && !request.output && result.count > 0) {
-        closing += QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote();
-    }
+    if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning(request.voice);
+    if (result.count > 0) closing += QStringLiteral("\r\n\r\n") + SiteFilesNote(protectSite, request.voice);
     return closing;
 }
 
@@ -267,13 +298,6 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
 
 bool ProtectsSiteFiles(const LockJobRequest& request) {
     return request.output && isStrong(request.settings) && !request.output->pagesOnly;
-}
-
-QString SiteFilesNeedOutputNote() {
-    return QStringLiteral(
-        "Note: strong mode protects the pages only; the site's other files (images, documents, "
-        "data) stay readable by anyone who knows their address. To protect them too, lock into "
-        "a separate folder (\"Lock into folder\" in the last step, or selvane-cli lock --output DIR).");
 }
 
 Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction& ui) {
@@ -293,8 +317,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         held.append(output.pageTargets);
         for (const FileCopy& copy : output.copies) held.append(copy.target);
     }
-    const Result<FolderLocks> folders = FolderLocks::acquire(held, ui);
-    if (!folders) return folders.error();
+    Result<FolderLocks> acquired = FolderLocks::acquire(held, ui);
+    if (!acquired) return acquired.error();
+    // Held while files are written, and let go before the closing message,
+    // which a window may leave open for long.
+    std::optional<FolderLocks> folders = std::move(acquired).value();
     // What the output folder cannot keep apart is found before anything is
     // written there: files that would land on one name stay out, named.
     QSet<QString> refusedTargets;
@@ -399,6 +426,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         }
     }
     ui.progressEnd();
+    folders.reset();
     ui.notify(MessageIcon::Information, closingMessage(request, result, context.protectSite));
     return result;
 }

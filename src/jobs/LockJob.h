@@ -13,6 +13,10 @@
 
 namespace selvane {
 
+// Who reads what a job says: its notes name the wizard's steps or the
+// command line's options.
+enum class JobVoice { Wizard, CommandLine };
+
 // What a lock job works on. TemplatePath and MakeBackup of the settings are the
 // job's own: the chosen template of the current password mode and the backup
 // option of the wizard.
@@ -33,15 +37,21 @@ struct LockJobRequest {
     // (engine/SiteFile.h) but those that match one of these patterns, which
     // are copied as they are (MatchesPublicPattern).
     QStringList publicFiles = {};
+    JobVoice voice = JobVoice::Wizard;
 };
 
 // Whether a job protects the site's other files: strong mode into an output
 // folder.
 bool ProtectsSiteFiles(const LockJobRequest& request);
 
-// What the command line and the wizard say when a strong job locks in place:
-// the site's other files stay as they are.
-QString SiteFilesNeedOutputNote();
+// The sentence at the end of every job that says what became of the site's
+// other files: protected (strong into a folder), else readable by address,
+// and how to protect them.
+QString SiteFilesNote(bool siteProtected, JobVoice voice);
+
+// The files an output folder did not get, grouped by reason, one line each;
+// empty when there are none.
+QString NotCarriedText(const QList<LeftOutFile>& files);
 
 struct LockJobResult {
     LockedFileRows rows;  // the pages protected, in order
@@ -71,6 +81,8 @@ struct LockJobResult {
     // they are on purpose (public patterns, files the server reads itself).
     int protectedFiles = 0;
     int publicFiles = 0;
+    // The files the output folder did not get and why (NotCarriedText).
+    QString notCarried;
 };
 
 // How the output of a strong job names an ASP page.
@@ -81,7 +93,7 @@ inline constexpr char kCompatibleAspNote[] = "compatible guard (ASP)";
 QString CancelledJobNote(int notReached, const QString& state);
 
 // Said once at the end of a job that left backups beside the pages.
-QString BackupUploadWarning();
+QString BackupUploadWarning(JobVoice voice);
 
 // The password the pages of a single-password job are locked with: trimmed, and
 // lower-cased when passwords ignore case.

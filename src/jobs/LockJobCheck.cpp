@@ -1,8 +1,10 @@
 #include "jobs/LockJobCheck.h"
 
+#include "base/TextLines.h"
+#include "engine/PasswordForms.h"
 #include "engine/TemplateCheck.h"
-
-#include <QHash>
+#include "lists/PasswordStrength.h"
+#include "lists/UserNames.h"
 
 #include <algorithm>
 
@@ -75,6 +77,50 @@ Result<void> CheckCredentialCharacters(const LockSettings& settings) {
     return {};
 }
 
+QStringList WeakPasswords(const LockSettings& settings) {
+    QStringList weak;
+    const auto isWeak = [&settings](const QByteArray& password) {
+        const QByteArray trimmed = trimBlanks(password);
+        return EstimatePasswordStrength(settings.PassCase ? LowerCasePassword(trimmed) : trimmed).weak();
+    };
+    if (settings.SingleMode) {
+        if (isWeak(settings.SinglePassword)) weak.append(QStringLiteral("the password"));
+        if (settings.MorePasswords) {
+            for (const ExtraPassword& extra : settings.ExtraPasswords) {
+                if (!trimBlanks(extra.Password).isEmpty() && isWeak(extra.Password)) {
+                    weak.append(QStringLiteral("the extra password \"%1\"").arg(QString::fromUtf8(extra.Description)));
+                }
+            }
+        }
+    } else {
+        for (const TUserList& user : settings.UserChain) {
+            if (!trimBlanks(user.Password).isEmpty() && isWeak(user.Password)) {
+                weak.append(QStringLiteral("the password of the user %1").arg(QString::fromUtf8(trimBlanks(user.User))));
+            }
+        }
+    }
+    return weak;
+}
+
+QString WeakPasswordWarning(const LockSettings& settings) {
+    const QStringList weak = WeakPasswords(settings);
+    if (weak.isEmpty()) return {};
+    constexpr qsizetype kNamed = 5;
+    QString which;
+    if (weak.size() > kNamed) {
+        which = weak.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(weak.size() - kNamed);
+    } else {
+        which = weak.size() == 1 ? weak.first()
+                                 : weak.mid(0, weak.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                                       weak.last();
+    }
+    return QStringLiteral("Warning: %1 %2 weak: whoever has a locked page can find %3 by guessing, in under a "
+                          "hundred million tries. A longer password of three or four unrelated words is far "
+                          "harder to guess.")
+        .arg(which, weak.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+             weak.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 Result<void> CheckLockRequest(const LockJobRequest& request) {
     const LockSettings& settings = request.settings;
     if (Result<void> typeable = CheckCredentialCharacters(settings); !typeable) return typeable;
@@ -87,18 +133,14 @@ Result<void> CheckLockRequest(const LockJobRequest& request) {
         });
         if (!someoneCanLogIn) return Error{QString::fromLatin1(kNoUsersMessage)};
         // A name given twice would open the pages with either password.
-        QHash<QByteArray, int> rowOfName;
-        for (int row = 0; row < users.size(); ++row) {
-            const QByteArray name = users[row].User.trimmed();
-            if (name.isEmpty()) continue;
-            if (const auto earlier = rowOfName.constFind(name); earlier != rowOfName.cend()) {
-                return Error{QStringLiteral("The user name \"%1\" is on rows %2 and %3 of the user list: each "
-                                            "user needs a name of its own. Nothing was locked.")
-                                 .arg(QString::fromUtf8(name))
-                                 .arg(*earlier + 1)
-                                 .arg(row + 1)};
-            }
-            rowOfName.insert(name, row);
+        if (const std::optional<SameNameRows> same = FindSameNames(users, settings.UserCase)) {
+            const QByteArray& name = users[same->second].User;
+            return Error{QStringLiteral("The user name \"%1\" is on rows %2 and %3 of the user list%4: each "
+                                        "user needs a name of its own. Nothing was locked.")
+                             .arg(QString::fromUtf8(trimBlanks(name)))
+                             .arg(same->first + 1)
+                             .arg(same->second + 1)
+                             .arg(SameNameNote(name, users[same->first].User))};
         }
     }
     if (isStrong(settings) && settings.StrongIterations > kStrongIterationsMaximum) {

@@ -6,7 +6,7 @@
 namespace selvane {
 
 // The message of single-password mode without a password.
-inline constexpr char kNoPasswordMessage[] = "Please input password.";
+inline constexpr char kNoPasswordMessage[] = "Please enter a password.";
 // The message of user list mode without a user who could log in.
 inline constexpr char kNoUsersMessage[] =
     "The user list has no user with both a user name and a password, so nobody could open the "
@@ -32,6 +32,15 @@ QString ControlCharacterIn(const QByteArray& text);
 // character (ControlCharacterIn), naming it by what it is or by its row of
 // the user list.
 Result<void> CheckCredentialCharacters(const LockSettings& settings);
+
+// The passwords that open a job's pages and are weak (PasswordStrength), each
+// named by where it is typed: "the password", "the extra password "<its
+// description>"", "the password of the user <name>". Empty when none is.
+QStringList WeakPasswords(const LockSettings& settings);
+
+// Said before a job whose pages a weak password opens, naming those
+// passwords (never their text); empty when none is weak.
+QString WeakPasswordWarning(const LockSettings& settings);
 
 // Whether a lock job would give pages that the right people can open, before a
 // page is touched: single-password mode needs a password that is not blank;

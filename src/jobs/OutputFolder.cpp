@@ -66,33 +66,37 @@ QStringList outermostFolders(QStringList folders) {
     return outermost;
 }
 
+// Why a file of the source folders stays out of the output folder.
+constexpr char kUnreadable[] = "It cannot be read";
+constexpr char kNotUtf8[] = "The name is not valid UTF-8; please rename it";
+constexpr char kNotRegular[] = "It is not a regular file (a pipe, a device or a socket)";
+
 void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan& plan, const QDir& base) {
     // Listed by the system's own names: a name that text cannot carry is
     // named in the plan rather than lost.
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const std::optional<QList<QByteArray>> names = listFolderNames(nativeFolder);
     if (!names) {
-        plan.leftOut.append(QStringLiteral("%1: the folder cannot be read").arg(folder));
+        plan.leftOut.append({folder, QString::fromLatin1(kUnreadable)});
         return;
     }
     for (const QByteArray& raw : *names) {
         const QString name = QFile::decodeName(raw);
         if (!isFaithfulName(raw)) {
-            plan.leftOut.append(QStringLiteral("%1/%2: the name is not valid UTF-8; please rename it")
-                                    .arg(folder, readableName(raw)));
+            plan.leftOut.append({folder + QLatin1Char('/') + readableName(raw), QString::fromLatin1(kNotUtf8)});
             continue;
         }
         const QString path = absoluteClean(folder + QLatin1Char('/') + name);
         struct stat status {};
         const QByteArray nativePath = nativeFolder + '/' + raw;
         if (::lstat(nativePath.constData(), &status) != 0) {
-            plan.leftOut.append(QStringLiteral("%1: it cannot be read").arg(path));
+            plan.leftOut.append({path, QString::fromLatin1(kUnreadable)});
         } else if (S_ISLNK(status.st_mode)) {
             plan.skippedLinks.append(path);
         } else if (S_ISDIR(status.st_mode)) {
             if (!kHistoryFolders.contains(name)) collectCopies(path, pages, plan, base);
         } else if (!S_ISREG(status.st_mode)) {
-            plan.leftOut.append(QStringLiteral("%1: it is not a regular file").arg(path));
+            plan.leftOut.append({path, QString::fromLatin1(kNotRegular)});
         } else if (!IsBackupName(name) && !pages.contains(path)) {
             plan.copies.append(FileCopy{path, plan.outputFolder + QLatin1Char('/') + base.relativeFilePath(path)});
         }
@@ -168,6 +172,29 @@ QString PrivacyLostNote(const OutputPlan& plan) {
         .arg(plan.outputFolder)
         .arg(privateFiles.size())
         .arg(privateFiles.join(QStringLiteral(", ")));
+}
+
+QStringList JobSourceFolders(const JobSourceChoice& choice) {
+    QStringList pages;
+    for (const QString& file : choice.files) pages.append(absoluteClean(file));
+    QStringList sources;
+    const auto addOnce = [&sources](const QString& folder) {
+        if (!sources.contains(folder)) sources.append(folder);
+    };
+    for (const QString& added : choice.folders) {
+        const QString folder = absoluteClean(added);
+        const bool holdsAPage = std::any_of(pages.cbegin(), pages.cend(), [&folder](const QString& page) {
+            return isInside(QFileInfo(page).path(), folder);
+        });
+        if (holdsAPage) addOnce(folder);
+    }
+    for (const QString& page : std::as_const(pages)) {
+        const QString folder = QFileInfo(page).path();
+        const bool covered = std::any_of(sources.cbegin(), sources.cend(),
+                                         [&folder](const QString& source) { return isInside(folder, source); });
+        if (!covered) addOnce(folder);
+    }
+    return sources;
 }
 
 bool IsBackupName(const QString& fileName) {

@@ -28,6 +28,25 @@ struct OutputFolderRequest {
     bool pagesOnly = false;
 };
 
+// What the user chose for a job: folders added whole (their pages found by a
+// scan) and files added one by one, or listed by a project.
+struct JobSourceChoice {
+    QStringList folders;
+    QStringList files;
+};
+
+// The folders whose other files go into an output folder with the pages, the
+// same for the wizard and the command line: every folder added whole that
+// still holds a page of the job, and the folder of each page that lies in
+// none of them. Absolute, clean, each once, in the order first met.
+QStringList JobSourceFolders(const JobSourceChoice& choice);
+
+// A file of the source folders that the output folder does not get, and why.
+struct LeftOutFile {
+    QString path;
+    QString reason;
+};
+
 struct FileCopy {
     QString source;
     QString target;
@@ -46,7 +65,7 @@ struct OutputPlan {
     // folder, each with the reason: names that are not valid UTF-8, pipes,
     // devices. Backup copies and version-control folders are left out on
     // purpose and not listed.
-    QStringList leftOut;
+    QList<LeftOutFile> leftOut;
     // Nothing but the locked pages goes into the folder.
     bool pagesOnly = false;
 };

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <optional>
+
 namespace selvane {
 
 namespace {
@@ -160,8 +162,10 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     if (!guard.acquired()) {
         return Error{QStringLiteral("A job is running already.")};
     }
-    const Result<FolderLocks> folders = FolderLocks::acquire(files, ui);
-    if (!folders) return folders.error();
+    Result<FolderLocks> acquired = FolderLocks::acquire(files, ui);
+    if (!acquired) return acquired.error();
+    // Let go before the closing message, which a window may leave open.
+    std::optional<FolderLocks> folders = std::move(acquired).value();
 
     // Content files of stand-alone logins are not pages: un-locking their page
     // removes them. They are told apart before any page is put back.
@@ -203,6 +207,7 @@ Result<UnlockJobResult> RunUnlockJob(const QStringList& files, UserInteraction& 
     }
     listings.syncFolders();
     ui.progressEnd();
+    folders.reset();
     QString closing = QString::number(result.count) + QStringLiteral(" file(s) have been restored.");
     if (result.cancelled) closing += QStringLiteral("\r\n") + CancelledJobNote(result.notReached, QStringLiteral("locked"));
     ui.notify(MessageIcon::Information, closing);

@@ -2,6 +2,7 @@
 
 #include "base/TextLines.h"
 #include "lists/CsvReader.h"
+#include "lists/UserNames.h"
 
 #include <QHash>
 
@@ -140,7 +141,7 @@ std::optional<QList<UserColumn>> headerColumns(const QList<QByteArray>& fields) 
 
 }  // namespace
 
-Result<UserChainList> readUsersCsvStrict(const QByteArray& text) {
+Result<UserChainList> readUsersCsvStrict(const QByteArray& text, bool ignoreCase) {
     const Result<QList<CsvRecord>> records = readCsvRecords(text);
     if (!records) return Error{QStringLiteral("The user list is not valid CSV: ") + records.errorMessage()};
 
@@ -156,7 +157,8 @@ Result<UserChainList> readUsersCsvStrict(const QByteArray& text) {
 
     UserChainList users;
     QStringList problems;
-    QHash<QByteArray, int> lineOfName;
+    // The line and spelling of each name met, by its compared form.
+    QHash<QByteArray, std::pair<int, QByteArray>> lineOfName;
     for (qsizetype i = first; i < records->size(); ++i) {
         const CsvRecord& record = records->at(i);
         if (record.fields.size() > columns.size()) {
@@ -188,15 +190,16 @@ Result<UserChainList> readUsersCsvStrict(const QByteArray& text) {
                                 .arg(QString::fromUtf8(user.User)));
             continue;
         }
-        const QByteArray name = user.User.trimmed();
-        if (const auto earlier = lineOfName.constFind(name); earlier != lineOfName.cend()) {
-            problems.append(QStringLiteral("line %1: the user %2 is on line %3 already")
+        const QByteArray key = UserNameKey(user.User, ignoreCase);
+        if (const auto earlier = lineOfName.constFind(key); earlier != lineOfName.cend()) {
+            problems.append(QStringLiteral("line %1: the user %2 is on line %3 already%4")
                                 .arg(record.line)
-                                .arg(QString::fromUtf8(name))
-                                .arg(*earlier));
+                                .arg(QString::fromUtf8(trimBlanks(user.User)))
+                                .arg(earlier->first)
+                                .arg(SameNameNote(user.User, earlier->second)));
             continue;
         }
-        lineOfName.insert(name, record.line);
+        lineOfName.insert(key, {record.line, user.User});
         users.append(std::move(user));
     }
     if (!problems.isEmpty()) {

@@ -46,8 +46,10 @@ UserChainList parseUsersCsv(const QByteArray& text);
 // "full name", "notes", or in the order a first row of column names gives
 // (it needs a user or name column and a password column; names are matched
 // without regard to case). Every row that cannot be used (no name, no
-// password, too many fields, a name given twice) is named with its line
-// number, and then the error lists them all: no user of a bad list is used.
-Result<UserChainList> readUsersCsvStrict(const QByteArray& text);
+// password, too many fields, a name given twice, also as another spelling
+// of one name when names ignore letter case, see UserNameKey) is named with
+// its line number, and then the error lists them all: no user of a bad list
+// is used.
+Result<UserChainList> readUsersCsvStrict(const QByteArray& text, bool ignoreCase);
 
 }  // namespace selvane

@@ -5,6 +5,7 @@
 #include "base/TextLines.h"
 #include "base/UserInteraction.h"
 #include "lists/UserCsv.h"
+#include "lists/UserNames.h"
 
 #include <algorithm>
 
@@ -110,14 +111,16 @@ void reportDuplicate(const QByteArray& name, UserInteraction& ui) {
 
 // Two users of one name would both open the pages, each with a password of
 // its own; the name is refused, naming the row (as shown, from 1) that has it.
-bool refuseTakenName(const UserChainList& users, const QByteArray& name, int exceptRow,
+bool refuseTakenName(const UserChainList& users, const QByteArray& name, int exceptRow, bool ignoreCase,
                      UserInteraction& ui) {
+    const QByteArray key = UserNameKey(name, ignoreCase);
     for (int row = 0; row < users.size(); ++row) {
-        if (row == exceptRow || users[row].User != name) continue;
+        if (row == exceptRow || UserNameKey(users[row].User, ignoreCase) != key) continue;
         ui.notify(MessageIcon::Error, QStringLiteral("The user name \"%1\" is on row %2 of the user list "
-                                                     "already: each user needs a name of its own.")
+                                                     "already%3: each user needs a name of its own.")
                                           .arg(textOf(name))
-                                          .arg(row + 1));
+                                          .arg(row + 1)
+                                          .arg(SameNameNote(name, users[row].User)));
         return true;
     }
     return false;
@@ -131,7 +134,7 @@ int UserList::addUser(const TUserList& typed, UserInteraction& ui) {
         reportDuplicate(user.User, ui);
         return -1;
     }
-    if (refuseTakenName(m_users, user.User, -1, ui)) return -1;
+    if (refuseTakenName(m_users, user.User, -1, m_namesIgnoreCase, ui)) return -1;
     InsertUser(user);
     return findUser(user.User);
 }
@@ -143,7 +146,7 @@ bool UserList::editUser(int row, const TUserList& typed, UserInteraction& ui) {
         reportDuplicate(user.User, ui);
         return false;
     }
-    if (refuseTakenName(m_users, user.User, row, ui)) return false;
+    if (refuseTakenName(m_users, user.User, row, m_namesIgnoreCase, ui)) return false;
     m_users[row] = user;
     if (m_ordered) {
         const bool afterPrevious =
@@ -168,6 +171,21 @@ Result<int> UserList::loadCsv(const QString& path) {
     if (!text) return text.error();
     const UserChainList users = parseUsersCsv(*text);
     if (users.isEmpty()) return 0;
+    // A user of the file whose name is taken already, by the list or by an
+    // earlier line, would open the pages with either password: nothing of
+    // such a file is added.
+    if (const std::optional<SameNameRows> same = FindSameNames(m_users + users, m_namesIgnoreCase)) {
+        const int present = count();
+        const QByteArray& name = users[same->second - present].User;
+        const QByteArray& other = same->first < present ? m_users[same->first].User : users[same->first - present].User;
+        const QString where = same->first < present ? QStringLiteral("row %1 of the user list").arg(same->first + 1)
+                                                    : QStringLiteral("user %1 of the file").arg(same->first - present + 1);
+        return Error{QStringLiteral("%1: user %2 of the file, \"%3\", is on %4 already%5: each user needs a "
+                                    "name of its own. No user of the file was added.")
+                         .arg(path)
+                         .arg(same->second - present + 1)
+                         .arg(textOf(trimBlanks(name)), where, SameNameNote(name, other))};
+    }
     beginResetModel();
     for (const TUserList& user : users) {
         m_users.insert(insertionRow(user.User), user);

@@ -55,8 +55,15 @@ public:
     int addUser(const TUserList& typed, UserInteraction& ui);
     bool editUser(int row, const TUserList& typed, UserInteraction& ui);
 
-    // User CSV files. Loading adds to the users present and makes no duplicate
-    // test; an unreadable file says "Cannot open file <path>".
+    // Whether user names ignore letter case: names that fold to one text
+    // (UserNameKey) are then one name, for adding, editing and loading.
+    void setNamesIgnoreCase(bool ignoreCase) { m_namesIgnoreCase = ignoreCase; }
+    bool namesIgnoreCase() const { return m_namesIgnoreCase; }
+
+    // User CSV files. Loading adds to the users present, unless a user of the
+    // file has the name of another user (of the list or the file), which
+    // refuses the whole file naming both; an unreadable file says "Cannot
+    // open file <path>".
     Result<void> saveCsv(const QString& path) const;
     Result<int> loadCsv(const QString& path);
 
@@ -80,6 +87,7 @@ private:
     // Whether every user sorts no later than the next; while it holds, the place
     // of a new user is found by halving instead of walking the chain.
     bool m_ordered = true;
+    bool m_namesIgnoreCase = false;
 };
 
 // Trims a record as the user dialog does: leading and trailing blanks and

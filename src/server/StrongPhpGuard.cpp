@@ -343,7 +343,9 @@ function qvs_take_try($s)
 	}
 	$fails++;
 	$allowed = max($s['attempts'], 1);
-	$until = $fails <= $allowed ? 0 : $now + min(1 << min($fails - $allowed - 1, 6), 60);
+	// The wait starts at the clock's next whole tick: it lasts its full length
+	// however late in the current tick the try came.
+	$until = $fails <= $allowed ? 0 : (int)ceil(microtime(true)) + min(1 << min($fails - $allowed - 1, 6), 60);
 	if (!qvs_write_entry($handle, $fails . ' ' . $until . ' ' . (max($until, $now) + $s['window']))) return false;
 	qvs_sweep($s);
 	return array(0, $fails);

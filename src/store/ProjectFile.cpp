@@ -2,10 +2,12 @@
 
 #include "base/FileIo.h"
 #include "base/TextFile.h"
+#include "base/TextLines.h"
 #include "base/UserInteraction.h"
 #include "lists/FileList.h"
 #include "lists/UserCsv.h"
 #include "lists/UserList.h"
+#include "lists/UserNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,20 @@ bool LoadProject(const QString& path, OptionSettings& options, FileList& files, 
     files.addPages(lists.files);
     files.refresh();
     users.setUsers(lists.users);
+    // Loaded as it is, so that the user can mend the list; no job locks with it
+    // meanwhile (CheckLockRequest).
+    const UserChainList& shown = users.users();
+    if (const std::optional<SameNameRows> same = FindSameNames(shown, options.lock.UserCase)) {
+        const QByteArray& name = shown[same->second].User;
+        ui.notify(MessageIcon::Warning,
+                  QStringLiteral("The user list of the project %1 has the user name \"%2\" on rows %3 and %4%5: each "
+                                 "user needs a name of its own. Please change or remove one of them before "
+                                 "locking.")
+                      .arg(path, QString::fromUtf8(trimBlanks(name)))
+                      .arg(same->first + 1)
+                      .arg(same->second + 1)
+                      .arg(SameNameNote(name, shown[same->first].User)));
+    }
     return loaded;
 }
 

@@ -57,6 +57,10 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
     BtnCreate->setObjectName(QStringLiteral("BtnCreate"));
     BtnCreate->setToolTip(QStringLiteral("Lock html files"));
     BtnCreate->setMinimumWidth(BtnCreate->fontMetrics().averageCharWidth() * 16);
+    LblWeakPassword = makeLabel(QString(), QStringLiteral("LblWeakPassword"), this);
+    LblWeakPassword->setWordWrap(true);
+    LblWeakPassword->setStyleSheet(QStringLiteral("color: #b00020;"));
+    LblWeakPassword->hide();
     LblLockedView = makeLabel(QStringLiteral("Locked files, double-click the file to open it and "
                                              "test password protection."),
                               QStringLiteral("LblLockedView"), this);
@@ -88,6 +92,8 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
     LvwFileShow->setColumnWidth(0, 100);
     LvwFileShow->setColumnWidth(1, 240);
     LvwFileShow->header()->setStretchLastSection(true);
+    // Room for a screenful of rows, not two.
+    LvwFileShow->setMinimumHeight(LvwFileShow->fontMetrics().lineSpacing() * 10);
 
     PopupMenuLockedFile = new QMenu(this);
     PopupMenuLockedFile->setObjectName(QStringLiteral("PopupMenuLockedFile"));
@@ -108,7 +114,7 @@ FinishStep::FinishStep(QWidget* parent) : QWidget(parent) {
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(BtnCreate);
-    buttonRow->addStretch(1);
+    buttonRow->addWidget(LblWeakPassword, 1);
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(LblLockedView, 1);
     viewRow->addWidget(TbnShow);
@@ -162,12 +168,30 @@ void FinishStep::showLockPath(bool lockPath) {
     }
     TbnRestore->setEnabled(lockPath);
     TbnRestoreAll->setEnabled(lockPath);
-    for (QWidget* target : std::initializer_list<QWidget*>{RdoLockInPlace, RdoLockIntoFolder, EdtOutputFolder,
-                                                            BtnOutputFolder, LblPublicFiles, MemoPublicFiles}) {
-        target->setVisible(lockPath);
-    }
+    m_lockPath = lockPath;
+    updateVisibility();
     MILockedRestore->setVisible(lockPath);
     MILockedRestoreallfiles->setVisible(lockPath);
+}
+
+void FinishStep::showPublicFiles(bool apply) {
+    m_publicFilesApply = apply;
+    updateVisibility();
+}
+
+void FinishStep::showWeakPasswords(const QString& warning) {
+    LblWeakPassword->setText(warning);
+    updateVisibility();
+}
+
+void FinishStep::updateVisibility() {
+    for (QWidget* target : std::initializer_list<QWidget*>{RdoLockInPlace, RdoLockIntoFolder, EdtOutputFolder,
+                                                            BtnOutputFolder}) {
+        target->setVisible(m_lockPath);
+    }
+    LblPublicFiles->setVisible(m_lockPath && m_publicFilesApply);
+    MemoPublicFiles->setVisible(m_lockPath && m_publicFilesApply);
+    LblWeakPassword->setVisible(m_lockPath && !LblWeakPassword->text().isEmpty());
 }
 
 }  // namespace selvane

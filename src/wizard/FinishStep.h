@@ -25,6 +25,11 @@ public:
 
     // Lock path or Un-lock path: the button, the explanation and the tools.
     void showLockPath(bool lockPath);
+    // The public files apply to strong jobs into a folder only.
+    void showPublicFiles(bool apply);
+    // The warning beside Lock that a password of the job is weak; none when
+    // empty.
+    void showWeakPasswords(const QString& warning);
 
     // The public file patterns as typed, blank lines left out.
     QStringList publicFiles() const;
@@ -43,6 +48,7 @@ public:
     QLabel* LblPublicFiles;
     QPlainTextEdit* MemoPublicFiles;
     QPushButton* BtnCreate;
+    QLabel* LblWeakPassword;
     QLabel* LblLockedView;
     QToolButton* TbnShow;
     QToolButton* TbnEdit;
@@ -59,6 +65,11 @@ public:
     QAction* MILockedCancel;
     // Where the list of locked files sits.
     QVBoxLayout* LockedViewArea;
+
+private:
+    void updateVisibility();
+    bool m_lockPath = true;
+    bool m_publicFilesApply = false;
 };
 
 }  // namespace selvane

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,6 +23,31 @@ QString entryText(QString text) {
 
 }  // namespace
 
+QString GroupedProblems(const QStringList& problems) {
+    // A problem reads "what was not done" then, after a blank line, why; the
+    // pages that share a reason are listed under it once.
+    QStringList reasons;
+    QHash<QString, QStringList> what;
+    for (const QString& problem : problems) {
+        const QString entry = entryText(problem);
+        const qsizetype gap = entry.indexOf(QStringLiteral("\n\n"));
+        const QString reason = gap < 0 ? QString() : entry.mid(gap + 2).trimmed();
+        const QString head = gap < 0 ? entry : entry.left(gap).trimmed();
+        if (!what.contains(reason)) reasons.append(reason);
+        what[reason].append(head);
+    }
+    QStringList groups;
+    for (const QString& reason : std::as_const(reasons)) {
+        const QStringList& heads = what[reason];
+        if (reason.isEmpty()) {
+            groups.append(heads.join(QStringLiteral("\n\n")));
+            continue;
+        }
+        groups.append(reason + QStringLiteral("\n  ") + heads.join(QStringLiteral("\n  ")));
+    }
+    return groups.join(QStringLiteral("\n\n"));
+}
+
 JobProblemsDialog::JobProblemsDialog(const QString& verb, const QStringList& problems, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("JobProblemsDialog"));
@@ -35,9 +61,7 @@ JobProblemsDialog::JobProblemsDialog(const QString& verb, const QStringList& pro
     LblSummary->setObjectName(QStringLiteral("LblSummary"));
     LblSummary->setWordWrap(true);
 
-    QStringList entries;
-    for (const QString& problem : problems) entries.append(entryText(problem));
-    EdtProblems = new QPlainTextEdit(entries.join(QStringLiteral("\n\n")), this);
+    EdtProblems = new QPlainTextEdit(GroupedProblems(problems), this);
     EdtProblems->setObjectName(QStringLiteral("EdtProblems"));
     EdtProblems->setReadOnly(true);
     EdtProblems->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

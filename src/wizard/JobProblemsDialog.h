@@ -9,8 +9,13 @@ class QPushButton;
 
 namespace selvane {
 
-// What a job could not do, in one list at its end instead of a box per page:
-// each entry names the page (or file) and why. The list can be selected and
+// The problems of a job as one text grouped by reason: each reason once,
+// followed by what it stopped, one line each; a problem without a reason
+// stands by itself.
+QString GroupedProblems(const QStringList& problems);
+
+// What a job could not do, in one list at its end instead of a box per page,
+// grouped by reason. The list can be selected and
 // copied, and "Copy" puts all of it on the clipboard.
 class JobProblemsDialog : public QDialog {
     Q_OBJECT
@@ -18,7 +23,7 @@ class JobProblemsDialog : public QDialog {
 public:
     JobProblemsDialog(const QString& verb, const QStringList& problems, QWidget* parent = nullptr);
 
-    // The entries as one text, one paragraph an entry.
+    // The entries as one text, one paragraph a reason.
     QString problemsText() const;
 
     QLabel* LblSummary;

@@ -113,6 +113,7 @@ void MainWindow::trySampleSite() {
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     m_files->addAll(ScanFolder(copy, true));
+    m_addedFolders.append(copy);
     ShowStep(1);
 }
 
@@ -332,6 +333,13 @@ void MainWindow::connectSteps() {
 
     // Every change the user makes to the options is a change of the project.
     connect(m_options, &OptionsModel::edited, m_project, &ProjectState::markModified);
+    // The user list compares names as the pages will.
+    m_users->setNamesIgnoreCase(m_options->lock().UserCase);
+    connect(m_options, &OptionsModel::changed, this, [this] {
+        m_users->setNamesIgnoreCase(m_options->lock().UserCase);
+        refreshFinishHints();
+    });
+    connect(m_users, &UserList::usersChanged, this, &MainWindow::refreshFinishHints);
 
     // The rows chosen in the template lists are options of the project.
     connect(&m_templates->single(), &TemplateList::selectedRowChanged, this, [this](int row) {

@@ -230,6 +230,9 @@ private:
     // Un-locking from the list needs backups beside the pages: in place only.
     bool unlockActionsOffered() const { return m_lockMode && !m_lockTarget.intoFolder; }
     void updateUnlockActions();
+    // What the last step says of the job to come: the public files where they
+    // apply, and a warning when a password is weak.
+    void refreshFinishHints();
     void startJobs();
     // Runs a job off this thread with its progress window; afterJob runs here
     // once it has ended.
@@ -272,6 +275,13 @@ private:
     bool m_gatherProblems = false;
     QStringList m_jobProblems;
     LockTarget m_lockTarget;
+    // The folder the last job locked into (empty: in place), and the server
+    // that shows it to Test over http; made when first needed.
+    QString m_lastOutputFolder;
+    class DeployServer* m_deployServer = nullptr;
+    // The folders added whole to the file list: locked into a folder, their
+    // other files go along (JobSourceFolders).
+    QStringList m_addedFolders;
 };
 
 }  // namespace selvane

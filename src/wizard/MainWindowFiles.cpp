@@ -97,6 +97,7 @@ void MainWindow::TbnAddFolderClick() {
     if (m_ui.execDialog(*AddFolder) != QDialog::Accepted) return;
     QStringList refused;
     ScanFolderInto(*m_files, AddFolder->folder(), AddFolder->includeSubFolders(), &refused);
+    m_addedFolders.append(AddFolder->folder());
     RefreshFileList();
     if (!refused.isEmpty()) m_ui.notify(MessageIcon::Warning, refused.join(QStringLiteral("\r\n")));
     // Also when nothing was found.
@@ -116,6 +117,7 @@ void MainWindow::TbnDelFileClick() {
 void MainWindow::TbnDelAllClick() {
     if (jobRunning()) return;
     m_files->clear();
+    m_addedFolders.clear();
     m_project->markModified();
 }
 

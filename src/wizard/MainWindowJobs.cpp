@@ -12,6 +12,7 @@
 #include "store/OptionsModel.h"
 #include "store/ProjectState.h"
 #include "store/TemplateIni.h"
+#include "wizard/DeployServer.h"
 #include "wizard/FileShell.h"
 #include "wizard/FilesStep.h"
 #include "wizard/FinishStep.h"
@@ -161,6 +162,18 @@ void MainWindow::setLockTarget(const LockTarget& target) {
     step->EdtOutputFolder->setText(target.folder);
     if (step->publicFiles() != target.publicFiles) step->setPublicFiles(target.publicFiles);
     updateUnlockActions();
+    refreshFinishHints();
+}
+
+void MainWindow::refreshFinishHints() {
+    const LockSettings& options = m_options->lock();
+    PnlStep5->showPublicFiles(m_lockMode && m_lockTarget.intoFolder && isStrong(options));
+    // Estimated for the step in view only: a list of thousands of users
+    // takes a moment.
+    if (m_currentStep != 5) return;
+    LockSettings settings = options;
+    settings.UserChain = m_users->users();
+    PnlStep5->showWeakPasswords(m_lockMode ? WeakPasswordWarning(settings) : QString());
 }
 
 void MainWindow::RdoLockTargetClick() {
@@ -168,6 +181,7 @@ void MainWindow::RdoLockTargetClick() {
     if (intoFolder == m_lockTarget.intoFolder) return;
     m_lockTarget.intoFolder = intoFolder;
     updateUnlockActions();
+    refreshFinishHints();
     m_project->markModified();
 }
 
@@ -269,13 +283,8 @@ void MainWindow::BtnCreateClick() {
             }
             outputFolder = QDir::cleanPath(QFileInfo(m_project->path()).absoluteDir().absoluteFilePath(outputFolder));
         }
-        // The pages' folders are the sources: their other files go along.
-        QStringList sourceFolders;
-        for (const QString& page : std::as_const(request.files)) {
-            sourceFolders.append(QFileInfo(page).absolutePath());
-        }
-        Result<OutputPlan> plan = PlanOutputFolder(
-            OutputFolderRequest{outputFolder, sourceFolders, request.files, false});
+        Result<OutputPlan> plan = PlanOutputFolder(OutputFolderRequest{
+            outputFolder, JobSourceFolders({m_addedFolders, request.files}), request.files, false});
         if (!plan) {
             m_ui.notify(MessageIcon::Error, plan.errorMessage());
             return;
@@ -286,6 +295,7 @@ void MainWindow::BtnCreateClick() {
 
     m_lockedRows.clear();
     refreshLockedView();
+    m_lastOutputFolder = request.output ? request.output->outputFolder : QString();
     // Written by the job's thread, read here once it has ended.
     auto failure = std::make_shared<QString>();
     auto rows = std::make_shared<LockedFileRows>();
@@ -343,6 +353,13 @@ void MainWindow::MILockedOpenClick() {
                     QStringLiteral("Please upload the file to web server to test the password "
                                    "protection."));
         return;
+    }
+    // A folder locked into is shown as a web server would show it, where the
+    // site's service worker runs and opens its files.
+    if (!m_lastOutputFolder.isEmpty()) {
+        if (!m_deployServer) m_deployServer = new DeployServer(this);
+        const QUrl url = m_deployServer->urlFor(m_lastOutputFolder, path);
+        if (url.isValid() && m_ui.openUrl(url)) return;
     }
     FileShell(m_ui, this).OpenFile(path);
 }

@@ -78,8 +78,10 @@ bool MainWindow::saveProjectTo(const QString& path) {
 
 void MainWindow::loadProjectFrom(const QString& path) {
     m_project->setFile(path);
+    m_ui.setStartFolder(QFileInfo(path).absolutePath());
     OptionSettings loaded = m_options->options();
     LockTarget target;
+    m_addedFolders.clear();
     LoadProject(path, loaded, *m_files, *m_users, m_env.installFolder, m_ui, m_templates->counts(),
                 &target);
     afterOptionsLoaded(loaded);
@@ -105,6 +107,7 @@ void MainWindow::MINewProjectClick() {
     setLockTarget({});
     MILoadDefaultClick();
     m_files->clear();
+    m_addedFolders.clear();
     m_project->markModified();
     m_users->clear();
 }
@@ -139,6 +142,7 @@ MainWindow::SaveOutcome MainWindow::saveProjectAs() {
     // save leaves it modified under its old name.
     if (!saveProjectTo(path)) return SaveOutcome::Failed;
     m_project->setFile(path);
+    m_ui.setStartFolder(QFileInfo(path).absolutePath());
     m_recent->add(path);
     return SaveOutcome::Saved;
 }

@@ -2,6 +2,7 @@
 // paths (Lock and Un-lock).
 #include "wizard/MainWindow.h"
 
+#include "jobs/LockJobCheck.h"
 #include "store/IniFile.h"
 #include "store/OptionsModel.h"
 #include "store/TemplateIni.h"
@@ -26,14 +27,17 @@ void MainWindow::ShowStep(int step) {
     Steps->setCurrentIndex(step);
     BtnBack->setEnabled(step != 0);
     Picture->markStep(step);
-    if (step == 5) PnlStep5->BtnCreate->setFocus();
+    if (step == 5) {
+        refreshFinishHints();
+        PnlStep5->BtnCreate->setFocus();
+    }
 }
 
 void MainWindow::BtnNextClick() {
     const int step = m_currentStep;
     const bool single = m_options->lock().SingleMode;
     if (step == 2 && single && trimBlanks(m_options->lock().SinglePassword).isEmpty()) {
-        m_ui.notify(MessageIcon::Warning, QStringLiteral("Please input password."));
+        m_ui.notify(MessageIcon::Warning, QString::fromLatin1(kNoPasswordMessage));
         return;
     }
     if (step == 4) {
@@ -64,6 +68,7 @@ void MainWindow::RdoProtectClick() {
     PnlStep5->showLockPath(m_lockMode);
     Picture->showLockPath(m_lockMode);
     updateUnlockActions();
+    refreshFinishHints();
 }
 
 void MainWindow::ChkBackupFileClick() {

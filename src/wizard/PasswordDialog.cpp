@@ -1,6 +1,7 @@
 #include "wizard/PasswordDialog.h"
 
 #include "store/IniFile.h"
+#include "wizard/PasswordStrengthLabel.h"
 #include "wizard/StepCommon.h"
 
 #include <QFrame>
@@ -39,11 +40,14 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     LblDescription->setBuddy(EditDescription);
     EditPassword->setMinimumWidth(EditPassword->fontMetrics().averageCharWidth() * 30);
 
+    LblPasswordStrength = new PasswordStrengthLabel(this);
+
     auto* grid = new QGridLayout;
     grid->addWidget(LblPassword, 0, 0, Qt::AlignRight);
     grid->addWidget(EditPassword, 0, 1);
-    grid->addWidget(LblDescription, 1, 0, Qt::AlignRight);
-    grid->addWidget(EditDescription, 1, 1);
+    grid->addWidget(LblPasswordStrength, 1, 1);
+    grid->addWidget(LblDescription, 2, 0, Qt::AlignRight);
+    grid->addWidget(EditDescription, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BtnOk);
@@ -77,6 +81,7 @@ QByteArray PasswordDialog::description() const {
 }
 
 void PasswordDialog::EditPasswordChange() {
+    LblPasswordStrength->showFor(password());
     if (!trimBlanks(password()).isEmpty()) BtnOk->setEnabled(true);
 }
 

@@ -29,6 +29,7 @@ public:
     QLabel* LblDescription;
     QLineEdit* EditDescription;
     QLineEdit* EditPassword;
+    class PasswordStrengthLabel* LblPasswordStrength;
 
 public Q_SLOTS:
     void EditPasswordChange();

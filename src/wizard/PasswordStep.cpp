@@ -4,6 +4,7 @@
 #include "engine/StrongCrypto.h"
 #include "lists/RandomString.h"
 #include "store/OptionsModel.h"
+#include "wizard/PasswordStrengthLabel.h"
 #include "wizard/StepCommon.h"
 
 #include <QButtonGroup>
@@ -22,9 +23,6 @@
 namespace selvane {
 
 namespace {
-
-// A strong page's password is a good one from this length on.
-constexpr qsizetype kGoodPasswordLength = 12;
 
 // Seconds one PBKDF2-HMAC-SHA256 round takes on this computer, measured once;
 // 0 when the cryptography library is not there.
@@ -48,13 +46,6 @@ QString guessCostText(const LockSettings& s) {
                    "like this computer's (%2 rounds of PBKDF2).")
                    .arg(QString::number(perRound * rounds, 'g', 2),
                         QLocale(QLocale::English, QLocale::UnitedStates).toString(rounds));
-    }
-    if (PasswordText(s.SinglePassword.trimmed()).size() < kGoodPasswordLength) {
-        if (!text.isEmpty()) text += u' ';
-        text += QStringLiteral(
-                    "Warning: a password shorter than %1 characters can be found by guessing; "
-                    "please use a longer one.")
-                    .arg(kGoodPasswordLength);
     }
     return text;
 }
@@ -115,8 +106,10 @@ PasswordStep::PasswordStep(OptionsModel& model, QWidget* parent)
     passwordGrid->addWidget(LblPassword, 0, 0);
     passwordGrid->addWidget(EditPassword, 0, 1);
     passwordGrid->addWidget(BtnRandom, 0, 2);
-    passwordGrid->addWidget(ChkNotShowPassword, 1, 1, 1, 2);
-    passwordGrid->addWidget(LblGuessCost, 2, 1, 1, 3);
+    LblPasswordStrength = new PasswordStrengthLabel(PnlSinglePassword);
+    passwordGrid->addWidget(LblPasswordStrength, 1, 1, 1, 3);
+    passwordGrid->addWidget(ChkNotShowPassword, 2, 1, 1, 2);
+    passwordGrid->addWidget(LblGuessCost, 3, 1, 1, 3);
     passwordGrid->setColumnStretch(3, 1);
     EditPassword->setMinimumWidth(EditPassword->fontMetrics().averageCharWidth() * 28);
 
@@ -177,6 +170,9 @@ void PasswordStep::refresh() {
         RdoUserPassword->setChecked(!s.SingleMode);
     }
     PnlSinglePassword->setVisible(s.SingleMode);
+    // How guessable the password is matters in every mode; what each guess
+    // costs, in strong mode only.
+    LblPasswordStrength->showFor(s.SinglePassword);
     LblGuessCost->setVisible(isStrong(s));
     if (isStrong(s)) LblGuessCost->setText(guessCostText(s));
     PnlUserPassword->setVisible(!s.SingleMode);

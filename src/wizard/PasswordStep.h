@@ -35,6 +35,7 @@ public:
     QCheckBox* ChkNotShowPassword;
     // Strong mode: what one guess of the password costs an attacker, and a
     // warning for a short password.
+    class PasswordStrengthLabel* LblPasswordStrength;
     QLabel* LblGuessCost;
     // Where the extra passwords sit.
     QVBoxLayout* ExtraPasswordArea;

@@ -165,11 +165,16 @@ void UserListPanel::TbnAddUserClick() {
     FormUserPassword->setWindowTitle(QStringLiteral("Add User"));
     FormUserPassword->setUser(TUserList{});
     FormUserPassword->BtnOk->setEnabled(false);
-    if (m_ui.execDialog(*FormUserPassword) != QDialog::Accepted) return;
-    // OK counts as a change even when the user is then refused.
-    m_project.markModified();
-    const int row = m_users.addUser(FormUserPassword->typedUser(), m_ui);
-    selectRow(row);
+    // A refused user comes back in the dialog as typed, to be put right.
+    while (m_ui.execDialog(*FormUserPassword) == QDialog::Accepted) {
+        // OK counts as a change even when the user is then refused.
+        m_project.markModified();
+        const int row = m_users.addUser(FormUserPassword->typedUser(), m_ui);
+        if (row >= 0) {
+            selectRow(row);
+            return;
+        }
+    }
 }
 
 bool UserListPanel::editSelected() {

@@ -2,6 +2,7 @@
 
 #include "lists/RandomString.h"
 #include "store/IniFile.h"
+#include "wizard/PasswordStrengthLabel.h"
 #include "wizard/StepCommon.h"
 #include "wizard/WizardInteraction.h"
 
@@ -97,14 +98,16 @@ UserPasswordDialog::UserPasswordDialog(WizardInteraction& ui, QWidget* parent)
     grid->addWidget(LblPassword, 1, 0, Qt::AlignRight);
     grid->addWidget(EdtPassword, 1, 1);
     grid->addWidget(BtnGeneratePassword, 1, 2);
-    grid->addWidget(Bevel1, 2, 0, 1, 3);
-    grid->addWidget(LblEmail, 3, 0, Qt::AlignRight);
-    grid->addWidget(EdtEmail, 3, 1);
-    grid->addWidget(BtnEmail, 3, 2);
-    grid->addWidget(LblFullName, 4, 0, Qt::AlignRight);
-    grid->addWidget(EdtFullName, 4, 1);
-    grid->addWidget(LblNotes, 5, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(MemoNotes, 5, 1);
+    LblPasswordStrength = new PasswordStrengthLabel(this);
+    grid->addWidget(LblPasswordStrength, 2, 1);
+    grid->addWidget(Bevel1, 3, 0, 1, 3);
+    grid->addWidget(LblEmail, 4, 0, Qt::AlignRight);
+    grid->addWidget(EdtEmail, 4, 1);
+    grid->addWidget(BtnEmail, 4, 2);
+    grid->addWidget(LblFullName, 5, 0, Qt::AlignRight);
+    grid->addWidget(EdtFullName, 5, 1);
+    grid->addWidget(LblNotes, 6, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(MemoNotes, 6, 1);
     EdtUser->setMinimumWidth(EdtUser->fontMetrics().averageCharWidth() * 32);
     MemoNotes->setFixedHeight(MemoNotes->fontMetrics().lineSpacing() * 5);
 
@@ -149,6 +152,7 @@ TUserList UserPasswordDialog::typedUser() const {
 }
 
 void UserPasswordDialog::EdtUserChange() {
+    LblPasswordStrength->showFor(typedText(EdtPassword->text()));
     BtnOk->setEnabled(!trimBlanks(typedText(EdtUser->text())).isEmpty() &&
                       !trimBlanks(typedText(EdtPassword->text())).isEmpty());
 }

@@ -32,6 +32,7 @@ public:
     QLineEdit* EdtUser;
     QLabel* LblPassword;
     QLineEdit* EdtPassword;
+    class PasswordStrengthLabel* LblPasswordStrength;
     QLabel* LblEmail;
     QLineEdit* EdtEmail;
     QLabel* LblFullName;

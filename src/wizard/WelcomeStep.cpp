@@ -14,9 +14,8 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
         this, QStringLiteral("PnlStep0"), LblStep0Logo, QStringLiteral("LblStep0Logo"),
         QStringLiteral("Welcome to Selvane Wizard!"), LblStep0Features,
         QStringLiteral("LblStep0Features"),
-        QStringLiteral("Selvane is a powerful tool to password protect web pages and whole web "
-                       "site, unlike other similar tools which always use very simple algorithm, "
-                       "Selvane uses strong encryption algorithms to provide best security.\n\n"
+        QStringLiteral("Selvane password-protects web pages and whole web sites before they go onto "
+                       "a web server.\n\n"
                        "This wizard will help you password protect web pages in just a few "
                        "clicks!"));
 
@@ -39,7 +38,7 @@ WelcomeStep::WelcomeStep(const InstallFolder& installFolder, QWidget* parent) : 
                               helpPageAddress(installFolder, HelpPage::Contact));
     LblQuickStart = makeLinkLabel(QStringLiteral("How to quick start?"),
                                   QStringLiteral("LblQuickStart"), this);
-    LblFAQ = makeLinkLabel(QStringLiteral("Online Frequently Asked Questions"),
+    LblFAQ = makeLinkLabel(QStringLiteral("Frequently asked questions (in the help)"),
                            QStringLiteral("LblFAQ"), this);
 
     LblSampleSite = makeLinkLabel(QStringLiteral("Try it on a sample site"), QStringLiteral("LblSampleSite"), this);

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -82,23 +84,28 @@ RestoreErrorReply DialogInteraction::reportRestoreError(const QString& errorText
     return m_queryRestore->reply(m_queryRestore->exec());
 }
 
+QString WizardInteraction::startFolder() const {
+    if (!m_startFolder.isEmpty() && QFileInfo(m_startFolder).isDir()) return m_startFolder;
+    return QDir::homePath();
+}
+
 QString DialogInteraction::openFileName(QWidget* parent, const QString& caption,
                                         const QString& filter) {
-    return QFileDialog::getOpenFileName(parent ? parent : m_parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent ? parent : m_parent, caption, startFolder(), filter);
 }
 
 QStringList DialogInteraction::openFiles(QWidget* parent, const QString& caption,
                                          const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent ? parent : m_parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileNames(parent ? parent : m_parent, caption, startFolder(), filter);
 }
 
 QString DialogInteraction::existingFolder(QWidget* parent, const QString& caption) {
-    return QFileDialog::getExistingDirectory(parent ? parent : m_parent, caption);
+    return QFileDialog::getExistingDirectory(parent ? parent : m_parent, caption, startFolder());
 }
 
 QString DialogInteraction::saveFileName(QWidget* parent, const QString& caption,
                                         const QString& filter, const QString& defaultSuffix) {
-    QFileDialog dialog(parent ? parent : m_parent, caption, QString(), filter);
+    QFileDialog dialog(parent ? parent : m_parent, caption, startFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);

@@ -47,6 +47,14 @@ public:
     // Starts a program on its own, each argument passed as it is (no command
     // interpreter sees them).
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+
+    // The folder the file dialogs open in: the project's once there is one,
+    // else the user's home folder (never the program's working folder).
+    void setStartFolder(const QString& folder) { m_startFolder = folder; }
+    QString startFolder() const;
+
+private:
+    QString m_startFolder;
 };
 
 // The real thing: message boxes, the platform's file dialogs, the desktop's

@@ -37,13 +37,24 @@ for (const name of templateNames) {
 }
 compatible['alert.html'] = { mode: 'single', template: templateOf('single', 'classic'), settings: {} };
 compatible['french.html'] = { mode: 'single', template: templateOf('single', 'classic'), settings: { Alert: false }, lang: 'fr' };
+compatible['german.html'] = { mode: 'single', template: templateOf('single', 'classic'), settings: { Alert: false }, lang: 'de' };
+compatible['german-multi.html'] = { mode: 'multi', template: templateOf('multi', 'classicyellow'), settings: { Alert: false }, lang: 'de-AT' };
+compatible['german-alert.html'] = { mode: 'single', template: templateOf('single', 'textonly'), settings: {}, lang: 'de' };
 
-// Strong pages, locked by the command line: the message shows with and
-// without the alert.
+// A template of the user's own without a message element.
+const plainTemplate = '<!DOCTYPE html><html lang="en"><head><title>Members</title><SELVANE_SCRIPT></head>' +
+  '<body #SELVANE_ONLOAD><main><h1>Members</h1><form name="htform" onsubmit="htaction(); return false;">' +
+  '<label>Password <input type="password" name="qvpwd"></label><button type="submit">Enter</button></form></main>' +
+  '<SELVANE_ENCRYPTOPTION></body></html>';
+
+// Strong pages, locked by the command line: the message shows in the page,
+// the alert only with a template that has no message element.
 const strong = {
   'strong-single': { lines: ['SingleMode=1', `SinglePassword=${PASSWORD}`, 'Alert=0'], template: templateOf('single', 'classicblack') },
   'strong-multi': { lines: ['SingleMode=0', 'Alert=0'], users: [USER], template: templateOf('multi', 'textonly') },
   'strong-alert': { lines: ['SingleMode=1', `SinglePassword=${PASSWORD}`, 'Alert=1', 'EdtAlert=Wrong!'], template: templateOf('single', 'classic') },
+  'strong-alert-plain': { lines: ['SingleMode=1', `SinglePassword=${PASSWORD}`, 'Alert=1', 'EdtAlert=Wrong!'], template: 'plain.htm' },
+  'strong-plain': { lines: ['SingleMode=1', `SinglePassword=${PASSWORD}`, 'Alert=0'], template: 'plain.htm' },
 };
 
 let root;
@@ -79,12 +90,14 @@ function lockStrong() {
     if (job.users) lines.push('[USERLIST]', ...job.users.map(([u, p], n) => `USER${n}=""${u}","${p}""`), '');
     const project = path.join(root, `${folder}.prj`);
     fs.writeFileSync(project, lines.join('\r\n'));
-    execFileSync(cli, ['lock', '--project', project, '--template', job.template, dir], { stdio: 'pipe' });
+    const template = path.isAbsolute(job.template) ? job.template : path.join(root, job.template);
+    execFileSync(cli, ['lock', '--project', project, '--template', template, dir], { stdio: 'pipe' });
   }
 }
 
 before(async () => {
   root = fs.mkdtempSync(path.join(os.tmpdir(), 'selvane-login-'));
+  fs.writeFileSync(path.join(root, 'plain.htm'), plainTemplate);
   lockCompatible();
   lockStrong();
   site = await openSite(root);
@@ -166,16 +179,31 @@ test('the alert stays where the settings ask for it', async () => {
   });
 });
 
-test('strong pages tell a wrong password in the page, with or without the alert', async () => {
-  const cases = [['strong-single', false, 'Invalid Password!', []], ['strong-multi', true, 'Invalid Password!', []],
-    ['strong-alert', false, 'Wrong!', ['Wrong!']]];
-  for (const [folder, multi, text, alerts] of cases) {
+test('strong pages tell a wrong password once: in the page where the template has its place, else by the alert', async () => {
+  // The pages are German: the built-in message is too, the settings' own text stays.
+  const cases = [['strong-single', false, 'Falsches Passwort!'], ['strong-multi', true, 'Falsches Passwort!'],
+    ['strong-alert', false, 'Wrong!']];
+  for (const [folder, multi, text] of cases) {
     await withPage(`/${folder}/page.html`, sizes[0], async (page, dialogs) => {
       expectTold(await wrongPassword(page, multi, text), folder);
-      assert.deepEqual(dialogs, alerts, folder);
+      assert.deepEqual(dialogs, [], folder);
       await openWith(page, multi, multi ? USER[1] : PASSWORD);
     });
   }
+  // A template without a message element: the alert alone where the settings
+  // ask for it, else a message element added to the form.
+  await withPage('/strong-alert-plain/page.html', sizes[0], async (page, dialogs) => {
+    await submitLogin(page, 'not the password');
+    // The alert holds the script until it is accepted, before the try ends.
+    await page.waitForFunction(() => window.qvBusy === false);
+    assert.deepEqual(dialogs, ['Wrong!']);
+    assert.equal(await page.evaluate(() => document.getElementById('htmsg')), null);
+    await openWith(page, false, PASSWORD);
+  });
+  await withPage('/strong-plain/page.html', sizes[0], async (page, dialogs) => {
+    expectTold(await wrongPassword(page, false, 'Falsches Passwort!'), 'strong-plain');
+    assert.deepEqual(dialogs, []);
+  });
 });
 
 test('the show-password button shows and hides the password, by mouse and by keyboard', async () => {
@@ -220,7 +248,7 @@ test('axe-core finds no serious or critical violation on any shipped template, a
     for (const size of sizes) {
       await withPage(address, size, async (page) => {
         // With the message shown, so that its colours are checked too.
-        await wrongPassword(page, address.includes('multi'), 'Invalid Password!');
+        await wrongPassword(page, address.includes('multi'), address.startsWith('/strong') ? 'Falsches Passwort!' : 'Invalid Password!');
         await page.addScriptTag({ path: axeSource });
         const violations = await page.evaluate(async () => {
           const results = await window.axe.run(document, { resultTypes: ['violations'] });
@@ -231,6 +259,87 @@ test('axe-core finds no serious or critical violation on any shipped template, a
         const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
         assert.ok(fits, `${address} fits ${size.width} pixels`);
       });
+    }
+  }
+});
+
+// What a visitor reads on a login page, as the browser lays it out.
+const readTexts = (page) => page.evaluate(() => {
+  const text = (selector) => { const e = document.querySelector(selector); return e ? e.textContent.trim() : null; };
+  return {
+    lang: document.documentElement.lang,
+    // The template's own title: a compatible page's head copy puts the page's first.
+    title: text('title[data-svl-text]'),
+    heading: text('h1'),
+    prompt: text('[data-svl-text^=prompt]'),
+    labels: [...document.querySelectorAll('label')].map((l) => l.textContent.trim()),
+    reveal: text('button.svl-reveal'),
+    submit: text('button[type=submit]'),
+  };
+});
+
+const german = {
+  title: 'Geschützte Seite',
+  heading: 'Diese Seite ist geschützt',
+  reveal: 'Passwort anzeigen',
+  submit: 'Entsperren',
+};
+
+test('a German page\'s login page reads in German, tells a wrong password in German, and axe-core finds nothing serious', async () => {
+  const cases = [
+    ['/compatible/german.html', false, 'de', 'Geben Sie das Passwort ein, um sie anzuzeigen.'],
+    ['/compatible/german-multi.html', true, 'de-AT', 'Melden Sie sich mit Ihrem Benutzernamen und Passwort an, um sie anzuzeigen.'],
+    ['/strong-single/page.html', false, 'de', 'Geben Sie das Passwort ein, um sie anzuzeigen.'],
+    ['/strong-multi/page.html', true, 'de', 'Melden Sie sich mit Ihrem Benutzernamen und Passwort an, um sie anzuzeigen.'],
+  ];
+  for (const [address, multi, lang, prompt] of cases) {
+    await withPage(address, sizes[1], async (page, dialogs) => {
+      assert.deepEqual(await readTexts(page), { ...german, lang, prompt,
+        labels: multi ? ['Benutzername', 'Passwort'] : ['Passwort'] }, address);
+      expectTold(await wrongPassword(page, multi, 'Falsches Passwort!'), address);
+      assert.deepEqual(dialogs, [], address);
+      await page.addScriptTag({ path: axeSource });
+      const violations = await page.evaluate(async () => {
+        const results = await window.axe.run(document, { resultTypes: ['violations'] });
+        return results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id);
+      });
+      assert.deepEqual(violations, [], address);
+      await openWith(page, multi, multi ? USER[1] : PASSWORD);
+    });
+  }
+  // The alert the settings ask for speaks German too while its text is the default one.
+  await withPage('/compatible/german-alert.html', sizes[0], async (page, dialogs) => {
+    await submitLogin(page, 'not the password');
+    assert.deepEqual(dialogs, ['Falsches Passwort!']);
+  });
+});
+
+test('without JavaScript a German login page shows one German sentence inside its template', async () => {
+  const sentence = 'Aktivieren Sie JavaScript in Ihrem Browser, um diese Seite zu öffnen.';
+  for (const address of ['/compatible/german.html', '/compatible/german-multi.html', '/strong-single/page.html']) {
+    const context = await site.browser.newContext({ viewport: sizes[0], javaScriptEnabled: false });
+    try {
+      const page = await context.newPage();
+      await page.goto(site.origin + address);
+      const shown = await page.evaluate(() => {
+        const notice = document.getElementById('htnoscript');
+        const visible = (e) => !!e && e.offsetParent !== null && getComputedStyle(e).visibility === 'visible';
+        return {
+          lines: document.body.innerText.split('\n').map((line) => line.trim()).filter(Boolean),
+          inCard: !!notice && !!notice.closest('.svl main, .svl'),
+          noticeShown: visible(notice),
+          noticeFont: notice && getComputedStyle(notice).fontFamily,
+          cardFont: getComputedStyle(document.querySelector('.svl')).fontFamily,
+          form: visible(document.forms.htform),
+          hint: visible(document.getElementById('hthint')),
+        };
+      });
+      assert.deepEqual(shown.lines, ['Diese Seite ist geschützt', sentence], address);
+      assert.ok(shown.inCard && shown.noticeShown, `${address}: the sentence shows inside the template`);
+      assert.equal(shown.noticeFont, shown.cardFont, `${address}: in the template's type`);
+      assert.ok(!shown.form && !shown.hint, address);
+    } finally {
+      await context.close();
     }
   }
 });

@@ -42,8 +42,40 @@ const latin1Page = Buffer.from('<html><head><title>caf\xe9</title><script>var s 
   '<body><p id="text">na\xefve \xa9 &#8364;</p><script>document.write(\'<p id="out">\' + s + \'</p>\');</script></body></html>',
 'latin1');
 
+// A book-like page: its style sheets in order, one for print, an alternate
+// theme, and three highlight themes of which its own script switches two off,
+// found by their address as such scripts do.
+const bookStyles = {
+  'css/variables.css': ':root { --fg: rgb(20, 20, 20); }',
+  'css/general.css': 'body { color: var(--fg); background: rgb(255, 255, 255); }',
+  'highlight.css': 'code { color: rgb(0, 0, 0); background: rgb(246, 247, 246); }',
+  'tomorrow-night.css': 'code { color: rgb(197, 200, 198); background: rgb(29, 31, 33); }',
+  'ayu-highlight.css': 'code { color: rgb(230, 225, 207); background: rgb(25, 30, 42); }',
+  'dark.css': 'body { background: rgb(0, 0, 0); }',
+  'print.css': 'body { color: rgb(1, 2, 3); }',
+};
+const bookPage = `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Book</title>
+<link rel="stylesheet" href="css/variables.css">
+<link rel="stylesheet" href="css/general.css">
+<link rel="stylesheet" href="highlight.css">
+<link rel="stylesheet" href="tomorrow-night.css">
+<link rel="stylesheet" href="ayu-highlight.css">
+<link rel="alternate stylesheet" title="Dark" href="dark.css">
+<link rel="stylesheet" href="print.css" media="print">
+</head>
+<body><p>Call <code id="code">render()</code> first.</p>
+<script>
+document.querySelector('link[href="tomorrow-night.css"]').disabled = true;
+document.querySelector('link[href="ayu-highlight.css"]').disabled = true;
+</script>
+</body></html>
+`;
+
 // name -> [bytes, type, settings]
 const fixtures = {
+  'book.html': [bookPage, 'session', {}],
+  'book-onload.html': [bookPage, 'session', { Onload: true }],
   'utf8.html': [utf8Page, 'page', {}],
   'utf8-faster.html': [utf8Page, 'page', { Faster: true, StopLoading: true }],
   'utf8-double.html': [utf8Page, 'page', { DoubleBytes: true }],
@@ -61,7 +93,10 @@ let site;
 
 before(async () => {
   root = fs.mkdtempSync(path.join(os.tmpdir(), 'selvane-fidelity-'));
-  for (const folder of ['site', 'orig']) fs.mkdirSync(path.join(root, folder));
+  for (const folder of ['site', 'orig']) {
+    fs.mkdirSync(path.join(root, folder, 'css'), { recursive: true });
+    for (const [name, text] of Object.entries(bookStyles)) fs.writeFileSync(path.join(root, folder, name), text);
+  }
   const jobs = [];
   for (const [name, [content, type, settings]] of Object.entries(fixtures)) {
     for (const folder of ['site', 'orig']) fs.writeFileSync(path.join(root, folder, name), content);
@@ -70,7 +105,7 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'jobs.json'), JSON.stringify(jobs));
   const results = JSON.parse(execFileSync(lockPagesProgram, [path.join(root, 'jobs.json')]).toString());
   for (const result of results) assert.equal(result.written, true, `${result.page}: ${result.messages.join(' | ')}`);
-  site = await openSite(root);
+  site = await openSite(root, (file) => (file.endsWith('.css') ? 'text/css' : 'text/html'));
 });
 
 after(async () => {
@@ -102,6 +137,18 @@ async function view(context, url, read) {
   const { page } = await openPage(context, site.origin + url);
   const shown = await read(page);
   await page.close();
+  return shown;
+}
+
+// What an original page shows once it has loaded, in a fresh context.
+async function loadedOriginal(name, read) {
+  let shown;
+  await withContext(site.browser, async (context) => {
+    shown = await view(context, `/orig/${name}`, async (page) => {
+      await page.waitForFunction(() => document.readyState === 'complete');
+      return read(page);
+    });
+  });
   return shown;
 }
 
@@ -157,13 +204,7 @@ test('an ISO-8859-1 page is carried byte for byte as before', async () => {
 const marks = (page) => page.evaluate(() => [document.getElementById('marks').textContent, window.early || []]);
 
 test('DOMContentLoaded and load handlers run once after a typed password', async () => {
-  let original;
-  await withContext(site.browser, async (context) => {
-    original = await view(context, '/orig/events.html', async (page) => {
-      await page.waitForFunction(() => document.readyState === 'complete');
-      return marks(page);
-    });
-  });
+  const original = await loadedOriginal('events.html', marks);
   assert.deepEqual(original, ['ready:interactive;load:complete;', []]);
   for (const name of ['events.html', 'events-stop.html', 'events-session.html', 'events-onload.html']) {
     await withContext(site.browser, async (context) => {
@@ -185,4 +226,39 @@ test('DOMContentLoaded and load handlers run once after a remembered login', asy
       assert.deepEqual(await marks(page), ['ready:interactive;load:complete;', []], name);
     }
   });
+});
+
+// The style sheets a page has, in order, with what is switched off, and the
+// colours its code ends up in.
+const styleView = (page) => page.evaluate(() => {
+  const code = getComputedStyle(document.getElementById('code'));
+  const body = getComputedStyle(document.body);
+  return {
+    sheets: [...document.styleSheets].map((sheet) => [sheet.href && new URL(sheet.href).pathname.replace(/^.*\/(orig|site)\//, ''),
+      sheet.media.mediaText, sheet.disabled]),
+    links: document.querySelectorAll('link[rel~=stylesheet]').length,
+    code: [code.color, code.backgroundColor],
+    body: [body.color, body.backgroundColor],
+  };
+});
+
+test('a page opened by a typed or a remembered login has the original style sheets, once each, in order', async () => {
+  const original = await loadedOriginal('book.html', styleView);
+  // Seven links; the two switched off have no style sheet.
+  assert.equal(original.links, 7);
+  assert.equal(original.sheets.length, 5);
+  assert.deepEqual(original.code, ['rgb(0, 0, 0)', 'rgb(246, 247, 246)']);
+  for (const name of ['book.html', 'book-onload.html']) {
+    await withContext(site.browser, async (context) => {
+      const { page } = await typed(context, name, styleView);
+      assert.deepEqual(await styleView(page), original, `${name}, typed`);
+      for (const again of ['book.html', 'book-onload.html']) {
+        const { page: remembered } = await openPage(context, `${site.origin}/site/${again}`);
+        await waitUnlocked(remembered);
+        await remembered.waitForFunction(() => document.readyState === 'complete' && document.getElementById('code'));
+        assert.deepEqual(await styleView(remembered), original, `${again}, remembered after ${name}`);
+        await remembered.close();
+      }
+    });
+  }
 });

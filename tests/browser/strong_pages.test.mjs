@@ -191,20 +191,23 @@ test('a page with one payload byte changed takes the wrong-password path', async
     const { page, dialogs } = await open(context, '/page/flipped.html');
     await submitLogin(page, PASSWORD);
     await page.waitForFunction(() => document.cookie.includes('errtries=1'));
-    assert.deepEqual(dialogs, ['Wrong!']);
+    // The template has a message element: the page tells it there, not by an alert.
+    assert.equal(await page.evaluate(() => document.getElementById('htmsg').textContent), 'Wrong!');
+    assert.deepEqual(dialogs, []);
     await expectLockedForm(page);
   });
 });
 
-test('three wrong passwords alert each time and then open the error page', async () => {
+test('three wrong passwords are told in the page each time and then open the error page', async () => {
   await withContext(browser, async (context) => {
     const { page, dialogs } = await open(context, '/page/utf8.html');
     const popup = context.waitForEvent('page').catch(() => null);
     for (let i = 1; i <= 3; ++i) {
       await submitLogin(page, `wrong ${i}`);
       await page.waitForFunction((n) => document.cookie.includes(`errtries=${n}`), i);
+      if (i < 3) await page.waitForFunction(() => document.getElementById('htmsg')?.textContent === 'Wrong!');
     }
-    assert.deepEqual(dialogs, ['Wrong!', 'Wrong!', 'Wrong!']);
+    assert.deepEqual(dialogs, []);
     await page.waitForURL(/error\.html$/).catch(async () => {
       const other = await popup;
       assert.ok(other, 'the error page opened');
@@ -274,7 +277,8 @@ test('address login in the query and in the fragment opens the page and leaves t
   await withContext(browser, async (context) => {
     const { page, dialogs } = await open(context, '/page/utf8.html?qvpwd=nope');
     await expectLockedForm(page);
-    assert.deepEqual(dialogs, ['Wrong!']);
+    await page.waitForFunction(() => document.getElementById('htmsg')?.textContent === 'Wrong!');
+    assert.deepEqual(dialogs, []);
     assert.ok(!page.url().includes('nope'));
   });
 });
@@ -301,19 +305,27 @@ test('stand-alone pages: the content file is a strong page that opens with the k
   }
 });
 
-test('without crypto.subtle the login page says so in plain words', async () => {
-  await withContext(browser, async (context) => {
-    await context.addInitScript(() => {
-      Object.defineProperty(window.crypto, 'subtle', { get: () => undefined, configurable: true });
+test('without crypto.subtle the login page says why inside its template: an old browser, or plain http', async () => {
+  const cases = [[false, /needs Web Cryptography/], [true, /only over a secure connection; please open its https address/]];
+  for (const [plainHttp, expected] of cases) {
+    await withContext(browser, async (context) => {
+      await context.addInitScript((insecure) => {
+        Object.defineProperty(window.crypto, 'subtle', { get: () => undefined, configurable: true });
+        if (insecure) Object.defineProperty(window, 'isSecureContext', { get: () => false, configurable: true });
+      }, plainHttp);
+      const { page } = await open(context, '/page/utf8.html');
+      await page.waitForSelector('#qvnocrypto');
+      const shown = await page.evaluate(() => {
+        const notice = document.getElementById('qvnocrypto');
+        return { text: notice.textContent, inTemplate: !!notice.closest('.svl'), visible: notice.offsetParent !== null,
+          hint: document.getElementById('hthint').offsetParent !== null };
+      });
+      assert.match(shown.text, expected);
+      assert.ok(shown.inTemplate && shown.visible && !shown.hint, JSON.stringify(shown));
+      assert.ok(!(await loginFormShown(page)));
+      await page.evaluate(() => htaction());
+      assert.ok(!(await page.content()).includes(SECRET));
     });
-    const { page } = await open(context, '/page/utf8.html');
-    await page.waitForSelector('#qvnocrypto');
-    const text = await page.textContent('#qvnocrypto');
-    assert.match(text, /strong encryption/);
-    assert.match(text, /https/);
-    assert.ok(!(await loginFormShown(page)));
-    await page.evaluate(() => htaction());
-    assert.ok(!(await page.content()).includes(SECRET));
-  });
+  }
 });
 

@@ -135,15 +135,49 @@ TEST_F(CliRefusalTest, RefusedJobsTouchNoPageAndEveryPassedOverFileIsNamed) {
                           site(d, row)});
          },
          kExitUsage,
-         {QStringLiteral("Please input password.")},
+         {QStringLiteral("Please enter a password.")},
          {}},
+        // The program's initial password is known to all who have it, from
+        // whichever source it comes; a weak one locks with a warning.
+        {"the initial password from a password file",
+         [&](const TempDir& d, const QString& row) {
+             return args({lock, QStringLiteral("--password-file"),
+                          d.write(row + QStringLiteral("/pw.txt"), " plinker\n"), site(d, row)});
+         },
+         kExitUsage,
+         {QStringLiteral("the initial password that every copy of Selvane starts with")},
+         {}},
+        {"the initial password from the environment",
+         [&](const TempDir& d, const QString& row) {
+             qputenv("SELVANE_TEST_INITIAL", "plinker");
+             return args({lock, QStringLiteral("--password-env"), QStringLiteral("SELVANE_TEST_INITIAL"), site(d, row)});
+         },
+         kExitUsage,
+         {QStringLiteral("the initial password that every copy of Selvane starts with")},
+         {}},
+        {"the initial password from an options file",
+         [&](const TempDir& d, const QString& row) {
+             return args({lock, QStringLiteral("--options"),
+                          options(d, row, "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=plinker\r\n"), site(d, row)});
+         },
+         kExitUsage,
+         {QStringLiteral("the initial password that every copy of Selvane starts with")},
+         {}},
+        {"a weak password locks with a warning",
+         [&](const TempDir& d, const QString& row) {
+             return args({lock, QStringLiteral("--password-file"), d.write(row + QStringLiteral("/pw.txt"), "abc\n"),
+                          site(d, row)});
+         },
+         kExitDone,
+         {QStringLiteral("Warning: the password is weak: whoever has a locked page can find it by guessing")},
+         {QStringLiteral("site/index.html"), QStringLiteral("site/about.htm")}},
         {"a misspelt password key is no password",
          [&](const TempDir& d, const QString& row) {
              return args({lock, QStringLiteral("--options"),
                           options(d, row, "[SELVANE]\r\nSingleMode=1\r\nSinglePasword=typo\r\n"), site(d, row)});
          },
          kExitUsage,
-         {QStringLiteral("Please input password.")},
+         {QStringLiteral("Please enter a password.")},
          {}},
         {"an options file with a byte-order mark and true is read",
          [&](const TempDir& d, const QString& row) {
@@ -275,6 +309,17 @@ TEST_F(CliRefusalTest, RefusedJobsTouchNoPageAndEveryPassedOverFileIsNamed) {
          },
          kExitUsage,
          {QStringLiteral("nobody could open")},
+         {}},
+        {"a project whose user names fold alike, with letter case ignored",
+         [&](const TempDir& d, const QString& row) {
+             return args({lock, QStringLiteral("--project"),
+                          d.write(row + QStringLiteral("/p.prj"),
+                                  "[SELVANE]\r\nSingleMode=0\r\nUserCase=1\r\n\r\n[FILELIST]\r\nFILE0=site/index.html\r\n"
+                                  "\r\n[USERLIST]\r\nUSER0=\"\"bob\",\"pw one\"\"\r\nUSER1=\"\"Bob\",\"pw two\"\"\r\n")});
+         },
+         kExitUsage,
+         {QStringLiteral("The user name \"Bob\" is on rows 1 and 2 of the user list (as \"bob\", the same name when "
+                         "letter case is ignored)")},
          {}},
         {"a template whose form is inside a comment",
          lockWithTemplate(templateWith("<!-- " + kGoodForm + " -->")),

@@ -95,10 +95,14 @@ TEST_F(CliTest, LockAndUnlockOfAFolderRoundTripEveryPage) {
 
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitDone)
         << err.toStdString();
-    // The count, then the note that the backups must not be uploaded.
-    EXPECT_TRUE(out.endsWith(QStringLiteral("8 file(s) have been protected.\n\n") + BackupUploadWarning() + u'\n'))
+    // The count, the note that the backups must not be uploaded, and what
+    // became of the site's other files, in the command line's words.
+    EXPECT_TRUE(out.endsWith(QStringLiteral("8 file(s) have been protected.\n\n") +
+                             BackupUploadWarning(JobVoice::CommandLine) + QStringLiteral("\n\n") +
+                             SiteFilesNote(false, JobVoice::CommandLine) + u'\n'))
         << out.toStdString();
-    EXPECT_EQ(out.count(u'\n'), 11);
+    EXPECT_FALSE(out.contains(QStringLiteral("step"))) << out.toStdString();
+    EXPECT_EQ(out.count(u'\n'), 13);
     for (int n = 0; n < pages.size(); ++n) {
         const QByteArray locked = TempDir::read(pages[n]);
         EXPECT_TRUE(locked.endsWith(kPageComment));
@@ -173,7 +177,7 @@ TEST_F(CliTest, BadUsageAndUnreadableInputExitWithTwo) {
           dir.filePath(QStringLiteral("none.htm")), pages[0]},
          "Specified template file does not exist!\n\n"},
         {{QStringLiteral("lock"), QStringLiteral("--password-file"), dir.write(QStringLiteral("blank.txt"), "   \n"), pages[0]},
-         "Please input password."}};
+         "Please enter a password."}};
     for (const Row& row : rows) {
         EXPECT_EQ(run(row.arguments), kExitUsage)
             << row.arguments.join(u' ').toStdString();
@@ -195,7 +199,7 @@ TEST_F(CliTest, SettingsComeFromTheOptionsFileOrTheInstallation) {
 
     const QString options = dir.write(QStringLiteral("o.ini"), "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=\r\n");
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), options, pages[0]}), kExitUsage);
-    EXPECT_TRUE(err.contains(QStringLiteral("Please input password.")));
+    EXPECT_TRUE(err.contains(QStringLiteral("Please enter a password.")));
 }
 
 TEST_F(CliTest, StrongDrawsTheSiteSaltOnceAndKeepsItInTheSettingsFile) {

@@ -3,6 +3,7 @@
 #include "cli/CliApp.h"
 #include "cli/CliInteraction.h"
 #include "cli/HelpDocs.h"
+#include "jobs/LockJob.h"
 #include "jobs/OutputFolder.h"
 #include "jobs/VerifyPage.h"
 
@@ -136,9 +137,15 @@ TEST_F(DeployCliTest, OutputFolderGetsTheLockedSiteAndTheSourceStaysAsItWas) {
         EXPECT_TRUE(VerifyLockedPage(path, "open sesame", {}).opened()) << page;
         EXPECT_EQ(VerifyLockedPage(path, "open sesam", {}).fault, VerifyFault::WrongPassword) << page;
     }
-    EXPECT_TRUE(errors.contains(QStringLiteral("Not copied, since it is a link:"))) << errors.toStdString();
+    // The link is named under its reason; the close says the copied files
+    // stay readable.
+    EXPECT_TRUE(output.contains(QStringLiteral("4 file(s) have been protected.\n\nNot carried into the folder:\n"
+                                               "Links, which are never followed (they could bring in files "
+                                               "from outside the site):\n  ") +
+                                site + QStringLiteral("/img/link.txt\n\n")))
+        << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral(".PreLock files")));
-    EXPECT_TRUE(output.endsWith(QStringLiteral("4 file(s) have been protected.\n"))) << output.toStdString();
+    EXPECT_TRUE(output.endsWith(SiteFilesNote(false, JobVoice::CommandLine) + u'\n')) << output.toStdString();
 
     // A second run after one page was edited changes that page only.
     dir.write(QStringLiteral("site/about/team.htm"), pageBytes("Team, edited"));
@@ -223,7 +230,8 @@ TEST_F(DeployCliTest, StrongJobIntoAFolderProtectsTheSitesFiles) {
                    QStringLiteral("--password-file"), passwordFile, inPlace}),
               kExitDone)
         << errors.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("\"Lock into folder\""))) << output.toStdString();
+    EXPECT_TRUE(output.contains(SiteFilesNote(false, JobVoice::CommandLine))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("\"Lock into folder\""))) << output.toStdString();
 }
 
 TEST_F(DeployCliTest, PagesOnlyLeavesTheOtherFilesOut) {
@@ -264,8 +272,11 @@ TEST_F(DeployCliTest, LockInPlaceEndsWithTheWarningAboutBackups) {
     ASSERT_EQ(run({QStringLiteral("lock"), QStringLiteral("--password-file"), passwordFile, site}), kExitDone);
     const QStringList lines = output.trimmed().split(u'\n');
     EXPECT_EQ(output.count(QStringLiteral(".PreLock")), 1);
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("--output"))) << output.toStdString();
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("do not upload them"))) << output.toStdString();
+    // The warning, then what stays readable, each naming the option to use.
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[lines.size() - 3].contains(QStringLiteral("do not upload them"))) << output.toStdString();
+    EXPECT_TRUE(lines[lines.size() - 3].contains(QStringLiteral("--output"))) << output.toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("--strong --output DIR"))) << output.toStdString();
 
     // Without backups there is nothing to warn about.
     dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
@@ -366,6 +377,21 @@ TEST_F(DeployCliTest, UsersFromACsvFileLockForAUserList) {
     EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), users, QStringLiteral("--password-file"),
                    passwordFile, page}),
               kExitUsage);
+
+    // Names that fold to one text are one user when names ignore letter case:
+    // the list is refused whole, naming both lines; with case respected they
+    // are two users.
+    const QString twins = dir.write(QStringLiteral("twins.csv"), "\"bob\",\"one\"\r\n\"Bob\",\"two\"\r\n");
+    const QString foldNames = dir.write(QStringLiteral("fold.ini"), "[SELVANE]\r\nUserCase=1\r\n");
+    const QString fresh = dir.write(QStringLiteral("fresh/index.html"), pageBytes("Fresh"));
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--options"), foldNames, QStringLiteral("--users"), twins,
+                   fresh}),
+              kExitUsage);
+    EXPECT_TRUE(errors.contains(QStringLiteral(
+        "line 2: the user Bob is on line 1 already (as \"bob\", the same name when letter case is ignored)")))
+        << errors.toStdString();
+    EXPECT_EQ(TempDir::read(fresh), pageBytes("Fresh"));
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), twins, fresh}), kExitDone) << errors.toStdString();
 }
 
 TEST_F(DeployCliTest, VerifyTellsWhichPagesOpen) {
@@ -507,6 +533,46 @@ TEST(OutputFolderPlan, RelativePathsStartAtTheDeepestCommonFolder) {
     EXPECT_TRUE(plan->copies.isEmpty());
 }
 
+// The sources of a job into a folder: what the user added, whether in the
+// wizard or on the command line.
+TEST(OutputFolderPlan, SourceFoldersAreTheAddedFoldersAndTheFoldersOfPagesAddedByThemselves) {
+    struct Row {
+        const char* what;
+        QStringList folders;
+        QStringList files;
+        QStringList sources;
+    };
+    const QList<Row> rows{
+        {"a folder whose pages lie in its sub-folders", {QStringLiteral("/w/site")},
+         {QStringLiteral("/w/site/en/index.html"), QStringLiteral("/w/site/de/index.html")}, {QStringLiteral("/w/site")}},
+        {"pages added by themselves bring their folders, each once", {},
+         {QStringLiteral("/w/site/en/a.html"), QStringLiteral("/w/site/de/b.html"), QStringLiteral("/w/site/en/c.html")},
+         {QStringLiteral("/w/site/en"), QStringLiteral("/w/site/de")}},
+        {"a page outside the added folder brings its own", {QStringLiteral("/w/site/")},
+         {QStringLiteral("/w/site/en/a.html"), QStringLiteral("/w/other/b.html")},
+         {QStringLiteral("/w/site"), QStringLiteral("/w/other")}},
+        {"a folder none of whose pages is left is no source", {QStringLiteral("/w/gone"), QStringLiteral("/w/site")},
+         {QStringLiteral("/w/site/a.html")}, {QStringLiteral("/w/site")}},
+        {"a folder that is only a prefix of a page's folder is not its", {QStringLiteral("/w/site")},
+         {QStringLiteral("/w/site2/a.html")}, {QStringLiteral("/w/site2")}},
+        {"nothing added, nothing to carry", {QStringLiteral("/w/site")}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(JobSourceFolders({row.folders, row.files}), row.sources) << row.what;
+    }
+}
+
+// The files a folder did not get: grouped by reason in the order met, one
+// line each.
+TEST(OutputFolderPlan, FilesNotCarriedAreGroupedByReason) {
+    EXPECT_EQ(NotCarriedText({}), QString());
+    const QList<LeftOutFile> files{{QStringLiteral("/s/a"), QStringLiteral("Links")},
+                                   {QStringLiteral("/s/p"), QStringLiteral("Pipes")},
+                                   {QStringLiteral("/s/b"), QStringLiteral("Links")}};
+    EXPECT_EQ(NotCarriedText(files), QStringLiteral("Not carried into the folder:\r\nLinks:\r\n  /s/a\r\n  /s/b"
+                                                     "\r\nPipes:\r\n  /s/p"));
+}
+
 TEST(OutputFolderPlan, TargetFoldersAreNeverReachedThroughALink) {
     TempDir dir;
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -546,6 +612,27 @@ TEST(HelpDocs, ManPageAndCompletionCarryEveryOptionOfTheHelp) {
     EXPECT_TRUE(completion.contains(QStringLiteral("--output) COMPREPLY=($(compgen -d")));
     EXPECT_TRUE(completion.contains(QStringLiteral("--password-env) COMPREPLY=($(compgen -v")));
     EXPECT_TRUE(man.contains(QStringLiteral(".SH EXIT STATUS")));
+
+    // Each command's text stands in the description, not under its last
+    // option; -h is named with --help; the examples are the help's own.
+    for (const HelpCommand& command : parsed.commands) {
+        for (const HelpOption& option : command.options) {
+            EXPECT_FALSE(option.text.join(u' ').contains(QStringLiteral(" checks that "))) << option.name.toStdString();
+            EXPECT_FALSE(option.text.join(u' ').contains(QStringLiteral("writes the original bytes")))
+                << option.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(parsed.description.join(u' ').contains(QStringLiteral("verify checks that each locked page opens")));
+    EXPECT_TRUE(man.contains(QStringLiteral(".B \\-h, \\-\\-help"))) << man.toStdString();
+    EXPECT_TRUE(completion.contains(QStringLiteral("-h --help"))) << completion.toStdString();
+    EXPECT_TRUE(parsed.description.join(u' ').contains(QStringLiteral("--password-file, --password-env, the terminal")));
+    ASSERT_GE(parsed.examples.size(), 4);
+    EXPECT_TRUE(man.contains(QStringLiteral(".SH EXAMPLES\n.nf\n")));
+    for (const QString& example : std::as_const(parsed.examples)) {
+        EXPECT_TRUE(example.startsWith(QStringLiteral("# ")) || example.startsWith(QStringLiteral("selvane-cli ")))
+            << example.toStdString();
+        EXPECT_TRUE(man.contains(QString(example).replace(u'-', QStringLiteral("\\-")))) << example.toStdString();
+    }
 
     // The script must parse: a syntax error anywhere stops every completion.
     TempDir dir;

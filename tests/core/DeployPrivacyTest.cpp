@@ -204,9 +204,13 @@ TEST_F(DeployPrivacy, FilesLeftOutAreNamedAndTheJobExitsOne) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(site + u"/pipe").constData(), 0644), 0);
 
     EXPECT_EQ(run(lockInto({site})), kExitPartly);
-    EXPECT_TRUE(errors.contains(QStringLiteral("caf\\xE9.pdf"))) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(site + QStringLiteral("/pipe: it is not a regular file")))
-        << errors.toStdString();
+    // Named at the end, each under its reason.
+    EXPECT_TRUE(output.contains(QStringLiteral("The name is not valid UTF-8; please rename it:\n  ") + site +
+                                QStringLiteral("/caf\\xE9.pdf\n")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("It is not a regular file (a pipe, a device or a socket):\n  ") + site +
+                                QStringLiteral("/pipe")))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("2 not copied"))) << output.toStdString();
     EXPECT_TRUE(VerifyLockedPage(out + u"/index.html", "open sesame", {}).opened());
 }

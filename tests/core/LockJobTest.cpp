@@ -1,5 +1,6 @@
 #include "engine/Backup.h"
 #include "engine/PasswordCode.h"
+#include "base/FolderLock.h"
 #include "jobs/JobGuard.h"
 #include "jobs/LockJob.h"
 #include "jobs/VerifyPage.h"
@@ -66,6 +67,33 @@ protected:
 
 }  // namespace
 
+// Answers the closing message of a job by trying to take the job's folder,
+// as a job of another process would while the message is still open.
+class FolderAtClose : public ScriptedInteraction {
+public:
+    explicit FolderAtClose(QString page) : m_page(std::move(page)) {}
+    Reply message(MessageIcon icon, const QString& title, const QString& text, MessageButtons buttons) override {
+        if (icon == MessageIcon::Information && text.contains(QStringLiteral("file(s) have been"))) {
+            ScriptedInteraction other;
+            freeAtClose.append(FolderLocks::acquire({m_page}, other, 0).ok());
+        }
+        return ScriptedInteraction::message(icon, title, text, buttons);
+    }
+    QList<bool> freeAtClose;
+
+private:
+    QString m_page;
+};
+
+TEST_F(JobTest, TheFolderIsFreeOnceTheJobsClosingMessageShows) {
+    const QString path = page(QStringLiteral("a.html"));
+    FolderAtClose closing(path);
+    ASSERT_TRUE(RunLockJob(LockJobRequest{settings, {path}, {}}, closing).ok());
+    ASSERT_TRUE(RunUnlockJob({path}, closing).ok());
+    EXPECT_EQ(closing.freeAtClose, (QList<bool>{true, true}));
+    EXPECT_EQ(TempDir::read(path), pageBytes(QStringLiteral("a.html")));
+}
+
 TEST_F(JobTest, EmptyListCountsZero) {
     const LockJobResult result = lock({});
     EXPECT_EQ(result.count, 0);
@@ -126,7 +154,7 @@ TEST_F(JobTest, RowsProgressAndCountFollowTheProtectedPages) {
     EXPECT_EQ(ui.progressMinimum, 0);
     EXPECT_EQ(ui.progressMaximum, 4);
     EXPECT_EQ(ui.progressPositions, (QList<int>{0, 2, 3}));  // ends one short of full
-    EXPECT_EQ(lastMessage(), QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+    EXPECT_EQ(lastMessage(), QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
 }
 
 TEST_F(JobTest, SizeColumnShowsSmallPagesInBytesAndOthersInDecimalUnits) {
@@ -388,8 +416,8 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndAspPagesOnlyWhenAsked) {
     EXPECT_EQ(lastMessage(),
               QStringLiteral("1 file(s) have been protected.\r\n\r\nStrong mode does not reach ASP "
                              "pages; these have the compatible guard:\r\n") +
-                  asp + QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning() +
-                  QStringLiteral("\r\n\r\n") + SiteFilesNeedOutputNote());
+                  asp + QStringLiteral(": compatible guard (ASP)\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) +
+                  QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
 
     // The same pages in a compatible job: the compatible guards, nothing named.
     settings.Encryption = kEncryptionCompatible;
@@ -398,7 +426,7 @@ TEST_F(JobTest, StrongJobGivesPhpPagesTheStrongGuardAndAspPagesOnlyWhenAsked) {
     const LockJobResult compatible = lock({plain, plainAsp});
     EXPECT_TRUE(compatible.compatibleGuardPages.isEmpty());
     EXPECT_TRUE(TempDir::read(plain).contains("md5("));
-    EXPECT_EQ(lastMessage(), QStringLiteral("2 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+    EXPECT_EQ(lastMessage(), QStringLiteral("2 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
 }
 
 TEST_F(JobTest, StrongJobLeavesPhpPagesAloneWhenTheirHashesCannotBeMade) {

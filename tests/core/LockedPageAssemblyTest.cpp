@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace selvane;
 
 namespace {
 
 // A stand-in script that marks where the login script lands.
 constexpr char kScript[] = "<script>LOGIN</script>";
-constexpr char kHintStart[] = "\r\n<noscript> * When open";
+constexpr char kHintStart[] = "\r\n<noscript><style>#htdiv{display:block!important;";
 constexpr char kHtdivOpen[] = "<div id=\"htdiv\" style=\"display:none;visibility:hidden;\">\r\n\r\n";
 constexpr char kTail[] = "\r\n\r\n</div>\r\n";
 constexpr char kInline[] = "<script language=\"javascript\">ht_check();</script>\r\n";
@@ -134,6 +136,51 @@ INSTANTIATE_TEST_SUITE_P(
         InsertionCase{"no_head_script_before_body", "<body>ab</body>", false,
                       "{S}<body>{H}ab{T}</body>"}),
     [](const ::testing::TestParamInfo<InsertionCase>& row) { return std::string(row.param.name); });
+
+TEST(LockedPageAssembly, NoScriptSentenceStandsWhereTheFormIsInsideTheTemplate) {
+    const QByteArray notice =
+        "<noscript><p id=\"htnoscript\">Turn on JavaScript in your browser to open this page.</p></noscript>";
+    const QByteArray withForm = assemble(
+        "<html><head></head><body>\r\n<div class=\"card\"><h1>Members</h1><FORM name=\"htform\"></FORM></div></body></html>",
+        plainSettings());
+    EXPECT_TRUE(withForm.contains(QByteArray("<h1>Members</h1>" + notice + "<FORM name="))) << withForm.constData();
+    EXPECT_EQ(withForm.count("<noscript>"), 2);  // the style that shows the template, and the sentence
+
+    // Without a form it opens the template's body.
+    const QByteArray withoutForm = assemble("<html><head></head><body>\r\n<p>Members</p></body></html>", plainSettings());
+    EXPECT_TRUE(withoutForm.contains(QByteArray(QByteArray(kHtdivOpen) + notice + "\r\n<p>Members</p>")));
+}
+
+TEST(LockedPageAssembly, BuiltInTextsAndTheLanguageFollowThePageWhereTheTableHasIt) {
+    const QByteArray templateText =
+        "<html lang=\"en\"><head><title data-svl-text=\"title\">Protected page</title></head><body>\r\n"
+        "<form name=\"htform\"><button data-svl-text=\"button\">Unlock</button></form></body></html>";
+    const struct {
+        const char* pageLanguage;
+        const char* htmlTag;
+        const char* button;
+        const char* wait;
+    } rows[] = {
+        {"de-CH", "<html lang=\"de-CH\">", ">Entsperren<", "Bitte warten, die Seite wird entsperrt &#8230;"},
+        {"ja", "<html lang=\"ja\">", ">&#12525;&#12483;&#12463;&#12434;&#35299;&#38500;<", "&#12525;&#12483;&#12463;"},
+        // A language the table lacks: English texts, and the template's language with them.
+        {"eo", "<html lang=\"en\">", ">Unlock<", "Please wait while unlocking file ..."},
+        {"", "<html lang=\"en\">", ">Unlock<", "Please wait while unlocking file ..."},
+    };
+    for (const auto& row : rows) {
+        LockedPageParts parts;
+        parts.loginScript = kScript;
+        parts.language = row.pageLanguage;
+        const QByteArray page = AssembleLockedPage(templateText, parts, plainSettings(), LockMode::Single);
+        EXPECT_TRUE(page.startsWith(row.htmlTag)) << row.pageLanguage;
+        EXPECT_TRUE(page.contains(row.button)) << row.pageLanguage;
+        EXPECT_TRUE(page.contains(row.wait)) << row.pageLanguage;
+        // Every character beyond ASCII is a reference: the login page reads the
+        // same under any character set.
+        EXPECT_FALSE(std::any_of(page.begin(), page.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            << row.pageLanguage;
+    }
+}
 
 TEST(LockedPageAssembly, MarkOfTheWebComesFirst) {
     LockSettings settings = plainSettings();

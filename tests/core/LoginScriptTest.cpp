@@ -113,7 +113,8 @@ TEST(LoginScript, WrongPasswordReactions) {
     settings.ErrorAttempts = 5;
     const QByteArray script = BuildLoginScript(settings, input(LockMode::Single, ProtectionType::Page));
     EXPECT_FALSE(script.contains("alert("));  // a blank alert text shows nothing
-    EXPECT_TRUE(script.contains("if(et>=5)window.open(\"/denied.html\",\"_self\");}}"));
+    EXPECT_TRUE(script.contains("if(et>=5){if(typeof htwrong=='function')htwrong(\"Too many wrong tries.\");"
+                                "window.open(\"/denied.html\",\"_self\");}}}"));
 
     settings.EdtAlert = " Wrong ";
     settings.RedirectTarget = "_blank";
@@ -142,8 +143,13 @@ TEST(LoginScript, WrongPasswordShowsInThePageWithoutAnAlert) {
     const QByteArray alerting = BuildLoginScript(settings, input(LockMode::Single, ProtectionType::Page));
     EXPECT_TRUE(alerting.contains("function AREDIRECT(msg1){if(msg1==1){alert(\"Invalid Password!\");}}function urlencode("));
     EXPECT_FALSE(alerting.contains("htwrong"));
-    // Strong pages keep the alert and show the message themselves.
-    EXPECT_FALSE(WrongPasswordFunction(settings).contains("htwrong"));
+    // Strong pages choose between the alert and the message themselves: their
+    // AREDIRECT holds the error counter only.
+    const LoginTexts english = LoginTexts::forLanguage("");
+    EXPECT_EQ(WrongPasswordFunction(settings, english), QByteArray("function AREDIRECT(msg1){if(msg1==1){}}"));
+    EXPECT_EQ(AlertLiteral(settings, english), QByteArray("Invalid Password!"));
+    settings.Alert = false;
+    EXPECT_EQ(AlertLiteral(settings, english), QByteArray());
     EXPECT_TRUE(InlineMessageFunction().startsWith("function htwrong(t){"));
 }
 

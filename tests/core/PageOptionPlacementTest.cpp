@@ -184,7 +184,7 @@ TEST_F(PageOptionsElsewhere, PageLevelOptionsChangeTheLoginPage) {
          [](LockSettings& s) { s.Onload = s.Refresh = s.StopLoading = true; }, LockMode::Single,
          {"document.write(EEEII);document.close();if (navigator.appName==\"Netscape\") document.close();",
           "document.body.style.cursor=\"text\";if (navigator.appName==\"Microsoft Internet Explorer\") "
-          "document.location.reload();self.status",
+          "document.location.reload();});self.status",
           "<body onload=\"javascript:ht_check();\"  >"},
          "<#REFRESHPAGE>"},
         {"refresh_without_onload", [](LockSettings& s) { s.Refresh = true; }, LockMode::Single,

@@ -46,6 +46,8 @@ struct CsvCase {
     QList<QByteArray> users;
     // Part of the refusal, when refused.
     const char* message = "";
+    // User names ignore letter case.
+    bool ignoreCase = false;
 };
 
 void PrintTo(const CsvCase& row, std::ostream* os) {
@@ -63,7 +65,7 @@ QList<QByteArray> usersOf(const UserChainList& users) {
 
 TEST_P(UserCsvFiles, AreReadAsCsvOrRefusedWithTheLine) {
     const CsvCase& row = GetParam();
-    const Result<UserChainList> users = readUsersCsvStrict(row.csv);
+    const Result<UserChainList> users = readUsersCsvStrict(row.csv, row.ignoreCase);
     if (row.users.isEmpty()) {
         ASSERT_FALSE(users.ok()) << usersOf(*users).join('|').constData();
         EXPECT_TRUE(users.errorMessage().contains(QString::fromUtf8(row.message)))
@@ -96,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"no password", "ann,pw\nbob,\n", {}, "line 2: no password for the user bob"},
         CsvCase{"no password column at all", "ann\n", {}, "line 1: no password for the user ann"},
         CsvCase{"a name twice", "ann,a\nann,b\n", {}, "line 2: the user ann is on line 1 already"},
+        CsvCase{"a name twice, case ignored", " ann ,a\nann,b\n", {}, "line 2: the user ann is on line 1 already", true},
+        CsvCase{"two spellings, case ignored",
+                "bob,a\nann,c\nBob,b\n",
+                {},
+                "line 3: the user Bob is on line 1 already (as \"bob\", the same name when letter case is ignored)",
+                true},
+        CsvCase{"two spellings beyond ASCII, case ignored",
+                "\"\xC3\x84rger\",a\n\"\xC3\xA4rger\",b\n",
+                {},
+                "line 2: the user \xC3\xA4rger is on line 1 already",
+                true},
+        CsvCase{"two spellings, case respected", "bob,a\nBob,b\n", {"bob=a", "Bob=b"}},
         CsvCase{"a quote never closed",
                 "ann,pw\n\"bob,pw\n",
                 {},
@@ -117,13 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
-// Through the command line: a list with a bad row locks nothing and exits 1;
+// Through the command line: a list with a bad row locks nothing and exits 2,
+// as an unusable input file does;
 // a good one locks pages that its users, commas in passwords and all, open.
 TEST_F(UntrustedInput, UserListsOnTheCommandLine) {
     const QString page = dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
     const QString bad =
         dir.write(QStringLiteral("bad.csv"), "user,password\nann,secret\n,nameless\n");
-    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), bad, page}), kExitPartly);
+    EXPECT_EQ(run({QStringLiteral("lock"), QStringLiteral("--users"), bad, page}), kExitUsage);
     EXPECT_TRUE(errors.contains(QStringLiteral("line 3: no user name"))) << errors.toStdString();
     EXPECT_EQ(TempDir::read(page), pageBytes("Home"));
 

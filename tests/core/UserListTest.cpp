@@ -179,8 +179,19 @@ TEST_F(UserListTest, CsvFilesRoundTripAndLoadingAddsToTheList) {
     loaded.setCollationLocale(pinnedLocale());
     ASSERT_EQ(loaded.loadCsv(path).value(), 2);
     EXPECT_EQ(loaded.users(), list.users());
-    ASSERT_EQ(loaded.loadCsv(path).value(), 2);
-    EXPECT_EQ(names(loaded), (QList<QByteArray>{"amy", "amy", "zoe", "zoe"}));
+    // Loaded again, its names are taken already: nothing of it is added.
+    const Result<int> again = loaded.loadCsv(path);
+    ASSERT_FALSE(again.ok());
+    EXPECT_TRUE(again.errorMessage().contains(u"user 1 of the file, \"amy\", is on row 1 of the user list already"_s))
+        << again.errorMessage().toStdString();
+    EXPECT_EQ(names(loaded), (QList<QByteArray>{"amy", "zoe"}));
+    // Other users are added to those present.
+    const QString more = dir.filePath(u"more.csv"_s);
+    UserList others;
+    others.InsertUser(user("bea", "b"));
+    ASSERT_TRUE(others.saveCsv(more).ok());
+    ASSERT_EQ(loaded.loadCsv(more).value(), 1);
+    EXPECT_EQ(names(loaded), (QList<QByteArray>{"amy", "bea", "zoe"}));
 }
 
 TEST_F(UserListTest, AMissingCsvFileSaysSoAndChangesNothing) {

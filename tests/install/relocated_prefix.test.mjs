@@ -117,8 +117,8 @@ function commandsOfHelp(help) {
       commands.set(list[1], current);
       continue;
     }
-    const option = /^  (?:-[a-z], )?(--[a-z][a-z-]*)/.exec(line);
-    if (option) (current ?? general).push(option[1]);
+    const option = /^  (?:(-[a-z]), )?(--[a-z][a-z-]*)/.exec(line);
+    if (option) (current ?? general).push(...option.slice(1).filter(Boolean));
     else if (line !== '' && !line.startsWith('      ')) current = null;
   }
   return { commands, general };

@@ -92,7 +92,9 @@ TEST_F(JobSummaryTest, AReadOnlyFolderGivesOneCopyableListInsteadOfABoxPerPage) 
         EXPECT_EQ(TempDir::read(page), pageBytes(static_cast<int>(pages.indexOf(page))));
     }
     for (const QString& page : fine) EXPECT_FALSE(listed.contains(page)) << page.toStdString();
-    EXPECT_TRUE(listed.contains(QStringLiteral("read-only")));
+    // Grouped by reason: the ten pages share one, said once above them.
+    EXPECT_EQ(listed.count(QStringLiteral("read-only")), 1) << listed.toStdString();
+    EXPECT_TRUE(listed.startsWith(QStringLiteral("The file or its folder is read-only"))) << listed.toStdString();
     EXPECT_FALSE(listed.contains(u'\r'));
     EXPECT_EQ(copied, listed);
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), 2);

@@ -117,7 +117,7 @@ TEST_F(JobWindowTest, LocksSixtyLargePagesThroughTheWindowAsFastAsTheJobItself) 
     runJob(w.PnlStep5->BtnCreate);
     const qint64 throughWindow = clock.elapsed();
     EXPECT_EQ(ui.messageTexts().constLast(),
-              QStringLiteral("60 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+              QStringLiteral("60 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), kPages);
     EXPECT_EQ(expectWholeOrLocked(windowPages), kPages);
 
@@ -186,7 +186,7 @@ TEST_F(JobWindowTest, CancelEndsTheJobAfterTheCurrentPage) {
               QString::number(locked) + QStringLiteral(" file(s) have been protected.\r\nThe job was cancelled: ") +
                   QString::number(kPages - locked) +
                   QStringLiteral(" page(s) have not been done and are still unprotected.\r\n\r\n") +
-                  BackupUploadWarning());
+                  BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
     EXPECT_EQ(w.PnlStep5->LvwFileShow->topLevelItemCount(), locked);
     EXPECT_TRUE(w.PnlStep5->BtnCreate->isEnabled());
 
@@ -235,7 +235,7 @@ TEST_F(JobWindowTest, ClosingDuringAJobAsksAndClosesOnceTheJobHasStopped) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(ui.messageTexts().count(question), 1);
     EXPECT_EQ(ui.messageTexts().constLast(),
-              QStringLiteral("60 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+              QStringLiteral("60 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
 
     // Yes: the job stops after its page and the window closes when it has.
     ui.said.messages.clear();

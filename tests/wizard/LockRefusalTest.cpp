@@ -8,6 +8,7 @@
 #include "store/OptionsModel.h"
 #include "wizard/FinishStep.h"
 #include "wizard/PasswordStep.h"
+#include "wizard/PasswordStrengthLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +54,7 @@ TEST_F(LockRefusalTest, AnEmptyUserListIsRefusedAndTheJobRunsOnceThereIsAUser) {
     EXPECT_TRUE(window->lockedRows().isEmpty());
 
     window->userList().InsertUser({"ann", "pw", {}, {}, {}});
-    EXPECT_EQ(lock(), QStringLiteral("1 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+    EXPECT_EQ(lock(), QStringLiteral("1 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
     EXPECT_NE(TempDir::read(page), kPage);
 }
 
@@ -89,21 +90,32 @@ TEST_F(LockRefusalTest, TheBuiltInInitialPasswordIsRefusedAndAPasswordOfOnesOwnL
     window->ShowStep(2);
     typeInto(window->PnlStep2->EditPassword, QStringLiteral("harbour lights 7"));
     EXPECT_EQ(lock(),
-              QStringLiteral("1 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+              QStringLiteral("1 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
     EXPECT_NE(TempDir::read(page), kPage);
 }
 
-// In strong mode step 2 says what one guess costs and warns of a short password.
-TEST_F(LockRefusalTest, StrongModeShowsTheGuessCostAndWarnsOfAShortPassword) {
+// Step 2 shows how guessable the password is in every mode, and in strong
+// mode what one guess costs.
+TEST_F(LockRefusalTest, TheStrengthShowsInEveryModeAndStrongModeAddsTheGuessCost) {
     window->ShowStep(2);
     window->PnlStep2->RdoSinglePassword->click();
+    PasswordStrengthLabel* strength = window->PnlStep2->LblPasswordStrength;
     QLabel* cost = window->PnlStep2->LblGuessCost;
     EXPECT_FALSE(cost->isVisible());  // compatible mode
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("club2024"));
+    EXPECT_TRUE(strength->isVisible());
+    EXPECT_TRUE(strength->showsWeak());
+    EXPECT_TRUE(strength->text().startsWith(QStringLiteral("Strength: weak"))) << strength->text().toStdString();
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("harbour lights 7"));
+    EXPECT_FALSE(strength->showsWeak());
+    EXPECT_EQ(strength->text(), QStringLiteral("Strength: strong (found in more than ten thousand million guesses)"));
+
     window->options().adjust([](OptionSettings& o) {
         o.lock.Encryption = kEncryptionStrong;
         o.lock.StrongIterations = 200000;
     });
     ASSERT_TRUE(cost->isVisible());
+    EXPECT_TRUE(strength->isVisible());
     EXPECT_TRUE(
         QRegularExpression(
             QStringLiteral("^Each guess at the password costs an attacker about [0-9.e-]+ s "
@@ -111,10 +123,26 @@ TEST_F(LockRefusalTest, StrongModeShowsTheGuessCostAndWarnsOfAShortPassword) {
             .match(cost->text())
             .hasMatch())
         << cost->text().toStdString();
-    typeInto(window->PnlStep2->EditPassword, QStringLiteral("short pw 11"));
-    EXPECT_TRUE(cost->text().contains(QStringLiteral("shorter than 12 characters")));
-    typeInto(window->PnlStep2->EditPassword, QStringLiteral("long enough 12"));
-    EXPECT_FALSE(cost->text().contains(QStringLiteral("Warning")));
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("abc"));
+    EXPECT_TRUE(strength->text().startsWith(QStringLiteral("Strength: very weak"))) << strength->text().toStdString();
+
+    // The last step says so beside Lock, naming the weak passwords, and
+    // locks all the same when asked.
+    window->options().adjust([](OptionSettings& o) {
+        o.lock.MorePasswords = true;
+        o.lock.ExtraPasswords = {{"harbour lights 8", "staff"}, {"letmein", "guests"}};
+    });
+    window->ShowStep(5);
+    QLabel* weak = window->PnlStep5->LblWeakPassword;
+    EXPECT_TRUE(weak->isVisible());
+    EXPECT_TRUE(weak->text().startsWith(
+        QStringLiteral("Warning: the password and the extra password \"guests\" are weak: whoever has a locked page")))
+        << weak->text().toStdString();
+    window->ShowStep(2);
+    typeInto(window->PnlStep2->EditPassword, QStringLiteral("harbour lights 7"));
+    window->options().adjust([](OptionSettings& o) { o.lock.ExtraPasswords.removeLast(); });
+    window->ShowStep(5);
+    EXPECT_FALSE(weak->isVisible());
 }
 
 }  // namespace

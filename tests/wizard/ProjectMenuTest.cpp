@@ -42,9 +42,13 @@ TEST_F(ProjectMenuTest, SaveAsWritesTheProjectAndNamesTheWindow) {
     w.fileList().add(QStringLiteral("/site/index.html"));
     ASSERT_TRUE(w.project().isModified());
 
+    // File dialogs open in the home folder until there is a project, then in
+    // its folder.
+    EXPECT_EQ(ui.startFolder(), QDir::homePath());
     const QString path = work.filePath(QStringLiteral("site.prj"));
     ui.saveFileNames = {path};
     w.MISaveProjectAs->trigger();
+    EXPECT_EQ(ui.startFolder(), work.path());
     EXPECT_EQ(ui.fileFilters, QStringList{QStringLiteral("Selvane Project File (*.prj)")});
     EXPECT_EQ(shownTitle(w), QStringLiteral("Selvane  -  [") + path + u']');
     EXPECT_FALSE(w.project().isModified());
@@ -323,6 +327,8 @@ TEST_F(ProjectMenuTest, HelpLinksOpenTheShippedPagesAndAboutShowsTheVersion) {
     w.BtnHelp->click();
     clickOn(w.PnlStep0->LblQuickStart);
     clickOn(w.PnlStep0->LblFAQ);
+    // The questions are a page of the help beside the program, not online.
+    EXPECT_EQ(w.PnlStep0->LblFAQ->text(), QStringLiteral("Frequently asked questions (in the help)"));
     clickOn(w.PnlStep0->LblStep0Website);
     clickOn(w.PnlStep0->LblStep0Email);
     w.MIHomePage->trigger();

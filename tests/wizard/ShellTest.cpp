@@ -223,7 +223,7 @@ TEST_F(ShellTest, NextOnPasswordStepRefusesABlankSinglePassword) {
         EXPECT_EQ(w.currentStep(), 2) << typed.toStdString();
         ASSERT_EQ(ui.said.messages.size(), 1);
         EXPECT_EQ(ui.said.messages[0].icon, MessageIcon::Warning);
-        EXPECT_EQ(ui.said.messages[0].text, QStringLiteral("Please input password."));
+        EXPECT_EQ(ui.said.messages[0].text, QStringLiteral("Please enter a password."));
         EXPECT_EQ(ui.said.messages[0].buttons, MessageButtons::Ok);
 
         // Multi-user mode has no check on this step.

@@ -131,6 +131,50 @@ TEST_F(UserListPanelTest, AddRefusesTheSameUserWithTheSamePasswordOnly) {
 
 }
 
+// When user names ignore letter case, "bob" and "Bob" are one name: the panel
+// refuses the second, keeps what was typed for another try, and a CSV file
+// that brings one is refused whole, naming both.
+TEST_F(UserListPanelTest, NamesThatFoldAlikeAreOneNameWhenCaseIsIgnored) {
+    UserListPanel& p = openMultiUser();
+    window->options().adjust([](OptionSettings& o) { o.lock.UserCase = true; });
+    answerUserDialog(QStringLiteral("bob"), QStringLiteral("first"));
+    p.TbnAddUser->click();
+    ASSERT_EQ(names(), QStringList{QStringLiteral("bob/first")});
+
+    QStringList shownAgain;
+    answerUserDialog(QStringLiteral("Bob"), QStringLiteral("second"), true, QStringLiteral("bob@example.org"));
+    ui.dialogScripts.append([&shownAgain](QDialog& dialog) {
+        auto& form = dynamic_cast<UserPasswordDialog&>(dialog);
+        shownAgain = {form.EdtUser->text(), form.EdtPassword->text(), form.EdtEmail->text()};
+        typeInto(form.EdtUser, QStringLiteral("Bobby"));
+        return int(QDialog::Accepted);
+    });
+    p.TbnAddUser->click();
+    EXPECT_TRUE(ui.messageTexts().contains(
+        QStringLiteral("The user name \"Bob\" is on row 1 of the user list already (as \"bob\", the same name "
+                       "when letter case is ignored): each user needs a name of its own.")))
+        << lastMessage().toStdString();
+    EXPECT_EQ(shownAgain, (QStringList{QStringLiteral("Bob"), QStringLiteral("second"),
+                                       QStringLiteral("bob@example.org")}));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("bob/first"), QStringLiteral("Bobby/second")}));
+
+    // A file whose user folds to a name of the list adds nobody.
+    const QString csv = work.write(QStringLiteral("more.csv"), "\"ann\",\"a1\"\r\n\"BOB\",\"b3\"\r\n");
+    ui.openFileNames = {csv};
+    p.TbnLoadUser->click();
+    EXPECT_EQ(lastMessage(), csv + QStringLiteral(": user 2 of the file, \"BOB\", is on row 1 of the user list "
+                                                  "already (as \"bob\", the same name when letter case is "
+                                                  "ignored): each user needs a name of its own. No user of the "
+                                                  "file was added."));
+    EXPECT_EQ(window->userList().count(), 2);
+
+    // With letter case respected, they are two users.
+    window->options().adjust([](OptionSettings& o) { o.lock.UserCase = false; });
+    ui.openFileNames = {csv};
+    p.TbnLoadUser->click();
+    EXPECT_EQ(window->userList().count(), 4);
+}
+
 TEST_F(UserListPanelTest, CancelAddsNothingAndIsNoChange) {
     UserListPanel& p = openMultiUser();
     answerUserDialog(QStringLiteral("bob"), QStringLiteral("pw"), false);
@@ -277,13 +321,24 @@ TEST_F(UserListPanelTest, SaveAndLoadUsersAsCsv) {
               QByteArray("\"ann\",\"a1\",\"\",\"\",\"line1\\r\\nline2\"\r\n\"bob\",\"b1\"\r\n"));
     EXPECT_FALSE(window->project().isModified());
 
-    // Loading adds to the users present; notes come back with their line break.
+    // Loading adds to the users present (none of the same name); notes come
+    // back with their line break.
+    users.setUsers({{"cy", "c1", {}, {}, {}}});
     ui.openFileNames = {path};
     p.MILoaduserpasswordlist->trigger();
-    EXPECT_EQ(users.count(), 4);
+    EXPECT_EQ(users.count(), 3);
     EXPECT_EQ(users.at(0).Notes, QByteArray("line1\r\nline2"));
-    EXPECT_EQ(p.LvwUserList->model()->rowCount(), 4);
+    EXPECT_EQ(p.LvwUserList->model()->rowCount(), 3);
     EXPECT_TRUE(window->project().isModified());
+    EXPECT_TRUE(ui.said.messages.isEmpty());
+
+    // Loaded again, its names are taken: nothing of it is added.
+    ui.openFileNames = {path};
+    p.MILoaduserpasswordlist->trigger();
+    EXPECT_EQ(users.count(), 3);
+    ASSERT_EQ(ui.said.messages.size(), 1);
+    EXPECT_TRUE(ui.said.messages[0].text.endsWith(QStringLiteral("No user of the file was added.")));
+    ui.said.messages.clear();
 
     // A save that cannot be written says so, and a cancelled load is no change.
     ui.saveFileNames = {work.filePath(QStringLiteral("no/such/folder/users.csv"))};
@@ -293,7 +348,7 @@ TEST_F(UserListPanelTest, SaveAndLoadUsersAsCsv) {
     window->project().setModified(false);
     p.TbnLoadUser->click();
     EXPECT_FALSE(window->project().isModified());
-    EXPECT_EQ(users.count(), 4);
+    EXPECT_EQ(users.count(), 3);
 }
 
 }  // namespace

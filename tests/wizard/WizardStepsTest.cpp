@@ -106,7 +106,7 @@ TEST_F(WizardStepsTest, LockShowsTheRowsAndUnlockAllPutsEveryPageBack) {
 
     lock();
     EXPECT_EQ(ui.messageTexts().constLast(),
-              QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+              QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
     QTreeWidget& view = lockedView();
     ASSERT_EQ(view.topLevelItemCount(), 3);
     EXPECT_EQ(view.headerItem()->text(0), QStringLiteral("FileName"));
@@ -227,7 +227,7 @@ TEST_F(WizardStepsTest, LockedBeforeRestoresAndRelocksAllOrCancelsTheJob) {
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(buttonDisabled);
     EXPECT_EQ(ui.messageTexts().constLast(),
-              QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning());
+              QStringLiteral("3 file(s) have been protected.\r\n\r\n") + BackupUploadWarning(JobVoice::Wizard) + QStringLiteral("\r\n\r\n") + SiteFilesNote(false, JobVoice::Wizard));
     EXPECT_EQ(lockedView().topLevelItemCount(), 3);
 
     // Cancel ends the job at the first page, which stays as it was.
