@@ -320,7 +320,7 @@ function qvs_throttle_file($s)
 }
 // Every login is counted as wrong before it is checked, in one step under the
 // entry's lock, so that logins sent at once cannot all pass before the first
-// is counted. Returns the seconds to wait (0 when the login may be checked)
+// is counted. Returns how long to wait (0 when the login may be checked)
 // and the tries counted; false when the store cannot be written.
 function qvs_take_try($s)
 {

@@ -374,18 +374,22 @@ test('a guard that cannot write its store checks no password: 503, and the log n
 });
 
 // ErrorAttempts is 2 on this page: whatever arrives at once, at most three
-// logins of one address are checked before the wait.
+// logins of one address are checked before the wait. Each wait lasts at least
+// 1, 2, 4, ... seconds, so a burst that takes longer than a wait may have one
+// more checked per wait that ran out while it lasted.
 test('wrong logins sent at once from one address are counted before any is checked', async (t) => {
   const own = await storeServer(t, tempFolder(t), 16);
   const address = new Visitor(own.base).address;
   clearRuns();
+  const started = Date.now();
   const answers = await Promise.all(Array.from({ length: 50 },
     () => new Visitor(own.base, address).request('throttled.php', { form: { qvpwd: 'wrong' } })));
+  const waitsRunOut = Math.floor(Math.log2((Date.now() - started) / 1000 + 1));
   const statuses = answers.map((r) => r.status);
   t.diagnostic(`checked: ${statuses.filter((s) => s === 200).length}, throttled: ${statuses.filter((s) => s === 429).length}`);
   assert.ok(statuses.every((s) => s === 200 || s === 429), statuses.join(' '));
   const checked = statuses.filter((s) => s === 200).length;
-  assert.ok(checked >= 1 && checked <= 3, `${checked} logins were checked`);
+  assert.ok(checked >= 1 && checked <= 3 + waitsRunOut, `${checked} logins were checked, ${waitsRunOut} wait(s) ran out`);
   for (const res of answers) assertLoginOnly(res, 'throttled');
   assert.doesNotMatch(own.log(), /PHP (Warning|Notice|Deprecated|Fatal)/);
 });
