@@ -9,6 +9,13 @@
 'use strict';
 
 var FILE_MAGIC = 'selvane-file-1\n';
+// Protected files of the current format: a header, then segments of SEGMENT
+// bytes each sealed on its own (16-byte tag), under a key derived from the
+// site key of the key file at the site's root and the file's path.
+var SEGMENTED_MAGIC = 'selvane-file-2\n';
+var KEY_FILE = 'selvane-site-keys.json';
+var SEGMENT = 65536, SEALED = SEGMENT + 16, HEADER_LIMIT = 4096;
+var siteKeyCache = new Map();  // epoch -> {id: the key that opened it, key: promise of the HKDF key}
 var DATA_START = '<script type="application/json" id="qvstrong">';
 var siteKeys = new Map();      // id (base64) -> {kek: Uint8Array, expires: ms or 0}
 
@@ -44,6 +51,7 @@ self.addEventListener('message', function (event) {
 
 function forgetAll() {
   siteKeys.clear();
+  siteKeyCache.clear();
 }
 
 function hasParameter(url, names) {
@@ -99,13 +107,19 @@ function gcmOpen(key, nonce, data) {
 
 // The content key of a header for one of the keys, or null.
 function contentKey(header, keys) {
+  return openedEntry(header, keys).then(function (e) { return e && e.key; });
+}
+
+// The first entry of a header that one of the keys opens: {id, key}, or null.
+function openedEntry(header, keys) {
   var entries = header.keys instanceof Array ? header.keys : [];
   var tries = [];
   entries.forEach(function (e) { if (e && keys.has(e.id)) tries.push(e); });
   function next(n) {
     if (n >= tries.length) return Promise.resolve(null);
     return gcmOpen(keys.get(tries[n].id).kek, fromB64(tries[n].nonce), fromB64(tries[n].key))
-        .then(function (ck) { return ck.length === 32 ? ck : next(n + 1); }, function () { return next(n + 1); });
+        .then(function (ck) { return ck.length === 32 ? {id: tries[n].id, key: ck} : next(n + 1); },
+              function () { return next(n + 1); });
   }
   return next(0);
 }
@@ -163,34 +177,290 @@ function rangeOf(header, size) {
   return first <= last && first < size ? {first: first, last: last} : null;
 }
 
-function answer(request, keys) {
-  var range = request.headers.get('Range');
-  // The whole file is fetched: a range of an encrypted file cannot be opened.
-  // A subresource integrity hash is of the original, which the browser checks
-  // against this worker's answer; the encrypted file is fetched without it.
-  var whole = request.mode === 'navigate' ? request
-      : new Request(request.url, {credentials: request.credentials, cache: request.cache,
-                                  redirect: request.redirect, referrer: request.referrer});
-  return fetch(whole).then(function (response) {
-    if (response.status !== 200 || response.type === 'opaqueredirect') return response;
-    var served = response.headers.get('Content-Type') || '';
-    return response.arrayBuffer().then(function (buffer) {
-      var bytes = new Uint8Array(buffer);
-      var opened = startsWith(bytes, FILE_MAGIC) ? openFile(bytes, keys)
-          : /html/i.test(served) || request.mode === 'navigate' ? openPage(bytes, keys) : Promise.resolve(null);
-      return opened.then(null, function () { return null; }).then(function (plain) {
-        if (!plain) {
-          return new Response(bytes, {status: response.status, statusText: response.statusText, headers: response.headers});
+// The site key of an epoch as an HKDF key, from the site's key file, or null
+// when none of the keys opens it. Kept while the key that opened it lives.
+function siteKeyOf(epoch, keys) {
+  var kept = siteKeyCache.get(epoch);
+  if (kept && keys.has(kept.id)) return kept.key;
+  var found = fetch(new URL(KEY_FILE, self.location.href).href, {cache: 'no-store', credentials: 'same-origin'})
+      .then(function (r) { return r.ok ? r.json() : null; })
+      .then(function (file) {
+        if (!file || file.format !== 'selvane-keys-1' || file.epoch !== epoch) return null;
+        return openedEntry(file, keys).then(function (e) {
+          if (!e) return null;
+          siteKeyCache.set(epoch, {id: e.id, key: Promise.resolve(
+              crypto.subtle.importKey('raw', e.key, 'HKDF', false, ['deriveKey']))});
+          return siteKeyCache.get(epoch).key;
+        });
+      }).then(null, function () { return null; });
+  return found;
+}
+
+// The file's path below the site's root, as the key derivation takes it.
+function sitePath(url) {
+  var root = new URL('./', self.location.href).pathname;
+  try {
+    var path = decodeURIComponent(url.pathname);
+    return path.indexOf(root) === 0 ? path.substring(root.length) : null;
+  } catch (e) { return null; }
+}
+
+// The header of a segmented file at the start of the bytes:
+// {bytes, epoch, type, deflate, nonce}, or null when there is none yet.
+function segmentedHeader(bytes) {
+  if (!startsWith(bytes, SEGMENTED_MAGIC)) return null;
+  var end = indexOfByte(bytes, 10, SEGMENTED_MAGIC.length);
+  if (end < 0 || end >= HEADER_LIMIT) return null;
+  var h;
+  try { h = JSON.parse(latin1(bytes.subarray(SEGMENTED_MAGIC.length, end))); } catch (e) { return null; }
+  if (!h || h.format !== 'selvane-file-2' || typeof h.epoch !== 'string' || typeof h.type !== 'string' ||
+      typeof h.deflate !== 'boolean' || typeof h.nonce !== 'string') return null;
+  var nonce = fromB64(h.nonce);
+  if (nonce.length !== 7) return null;
+  return {bytes: bytes.slice(0, end + 1), epoch: h.epoch, type: h.type, deflate: h.deflate, nonce: nonce};
+}
+
+// The AES-GCM key of one file, or null when no key of the worker opens its epoch.
+function fileKeyOf(header, url, keys) {
+  var path = sitePath(url);
+  if (path === null) return Promise.resolve(null);
+  return Promise.resolve(siteKeyOf(header.epoch, keys)).then(function (base) {
+    if (!base) return null;
+    return crypto.subtle.deriveKey({name: 'HKDF', hash: 'SHA-256', salt: new Uint8Array(0),
+                                    info: new TextEncoder().encode(path)},
+                                   base, {name: 'AES-GCM', length: 256}, false, ['decrypt']);
+  });
+}
+
+function openSegment(key, header, index, last, sealed) {
+  var nonce = new Uint8Array(12);
+  nonce.set(header.nonce);
+  new DataView(nonce.buffer).setUint32(7, index);
+  nonce[11] = last ? 1 : 0;
+  return crypto.subtle.decrypt({name: 'AES-GCM', iv: nonce, additionalData: header.bytes}, key, sealed)
+      .then(function (b) { return new Uint8Array(b); });
+}
+
+function joinBytes(a, b) {
+  if (!a.length) return b;
+  var out = new Uint8Array(a.length + b.length);
+  out.set(a);
+  out.set(b, a.length);
+  return out;
+}
+
+// The original bytes of segments as they arrive from `reader` (after the
+// bytes already read, `buffered`): segments from `first` on, of a file of
+// `count` segments (or unknown: -1, the end of the stream is the last one),
+// the first `skip` bytes left out and at most `length` handed on (-1: all).
+// A segment that does not open errors the stream: no byte of it is handed on.
+function segmentStream(reader, buffered, key, header, first, count, lastSize, skip, length, abort) {
+  var index = first, sent = 0, done = false;
+  function stop(controller) {
+    done = true;
+    controller.close();
+    reader.cancel().then(null, function () {});
+    abort();
+  }
+  return new ReadableStream({
+    pull: function (controller) {
+      if (done) return undefined;
+      var want = count < 0 ? SEALED + 1 : (index < count - 1 ? SEALED : lastSize);
+      function fill() {
+        if (buffered.length >= want) return Promise.resolve(false);
+        return reader.read().then(function (r) {
+          if (r.done) return true;
+          buffered = joinBytes(buffered, new Uint8Array(r.value));
+          return fill();
+        });
+      }
+      return fill().then(function (ended) {
+        var last = count < 0 ? ended : index === count - 1;
+        var size = count < 0 ? (ended ? buffered.length : SEALED) : want;
+        if (buffered.length < size || size < 16 || (count >= 0 && ended && buffered.length < want)) {
+          throw new Error('The file is cut short.');
         }
-        var headers = new Headers({'Content-Type': plain.type || served || 'application/octet-stream',
-                                   'Cache-Control': 'no-store', 'Accept-Ranges': 'bytes'});
-        var part = range ? rangeOf(range, plain.bytes.length) : null;
-        if (part) {
-          headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + plain.bytes.length);
-          return new Response(plain.bytes.slice(part.first, part.last + 1), {status: 206, headers: headers});
+        var sealed = buffered.subarray(0, size);
+        buffered = buffered.slice(size);
+        return openSegment(key, header, index, last, sealed).then(function (plain) {
+          if (!last && plain.length !== SEGMENT) throw new Error('The file is damaged.');
+          if (skip) { plain = plain.subarray(Math.min(skip, plain.length)); skip = 0; }
+          if (length >= 0 && sent + plain.length > length) plain = plain.subarray(0, length - sent);
+          sent += plain.length;
+          index++;
+          if (plain.length) controller.enqueue(plain);
+          if (last || (length >= 0 && sent >= length)) stop(controller);
+        });
+      });
+    },
+    cancel: function () {
+      done = true;
+      reader.cancel().then(null, function () {});
+      abort();
+    }
+  });
+}
+
+function refused(status) {
+  return new Response('', {status: status, headers: {'Cache-Control': 'no-store'}});
+}
+
+function plainHeaders(header, length) {
+  var h = new Headers({'Content-Type': header.type || 'application/octet-stream',
+                       'Cache-Control': 'no-store', 'Accept-Ranges': header.deflate ? 'none' : 'bytes'});
+  if (length >= 0) h.set('Content-Length', String(length));
+  return h;
+}
+
+// How many segments a file of `total` bytes has, and the original size:
+// {count, lastSize, size}, or null when the size cannot be one of the format.
+function layout(header, total) {
+  var sealed = total - header.bytes.length;
+  if (!(sealed >= 16)) return null;
+  var count = Math.ceil(sealed / SEALED), lastSize = sealed - (count - 1) * SEALED;
+  if (lastSize < 16) return null;
+  return {count: count, lastSize: lastSize, size: sealed - 16 * count};
+}
+
+function fetchInit(request, controller, range) {
+  var init = {credentials: request.credentials, cache: request.cache, redirect: request.redirect,
+              referrer: request.referrer, signal: controller.signal};
+  if (range) init.headers = {Range: range};
+  return init;
+}
+
+// Reads from `reader` until `bytes` holds at least `count` bytes or the
+// stream ends.
+function readAtLeast(reader, bytes, count) {
+  if (bytes.length >= count) return Promise.resolve({bytes: bytes, ended: false});
+  return reader.read().then(function (r) {
+    if (r.done) return {bytes: bytes, ended: true};
+    return readAtLeast(reader, joinBytes(bytes, new Uint8Array(r.value)), count);
+  });
+}
+
+// A request with a Range header for a segmented file without compression:
+// its header first, then just the segments that cover the range. Null when
+// the file is of another kind; the caller answers then as for a whole file.
+function answerRange(request, keys, range) {
+  var url = new URL(request.url), controller = new AbortController();
+  var abort = function () { controller.abort(); };
+  return fetch(request.url, fetchInit(request, controller, 'bytes=0-' + (HEADER_LIMIT - 1))).then(function (probe) {
+    var total = /\/(\d+)$/.exec(probe.headers.get('Content-Range') || '');
+    if (probe.status !== 206 || !total) { abort(); return null; }
+    return probe.arrayBuffer().then(function (buffer) {
+      var header = segmentedHeader(new Uint8Array(buffer));
+      if (!header) return startsWith(new Uint8Array(buffer), FILE_MAGIC) ? null : fetch(request);
+      if (header.deflate) return null;
+      var shape = layout(header, Number(total[1]));
+      if (!shape) return refused(502);
+      return fileKeyOf(header, url, keys).then(function (key) {
+        if (!key) return refused(403);
+        var part = rangeOf(range, shape.size);
+        if (!part) {
+          return new Response('', {status: 416, headers: {'Content-Range': 'bytes */' + shape.size}});
         }
-        return new Response(plain.bytes, {status: 200, headers: headers});
+        var first = Math.floor(part.first / SEGMENT), last = Math.floor(part.last / SEGMENT);
+        var from = header.bytes.length + first * SEALED;
+        var to = Math.min(header.bytes.length + (last + 1) * SEALED, Number(total[1])) - 1;
+        var sent = new AbortController();
+        return fetch(request.url, fetchInit(request, sent, 'bytes=' + from + '-' + to)).then(function (r) {
+          if (r.status !== 206) { sent.abort(); return refused(502); }
+          var length = part.last - part.first + 1;
+          var body = segmentStream(r.body.getReader(), new Uint8Array(0), key, header, first, shape.count,
+                                   shape.lastSize, part.first - first * SEGMENT, length,
+                                   function () { sent.abort(); });
+          var headers = plainHeaders(header, length);
+          headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + shape.size);
+          return new Response(body, {status: 206, headers: headers});
+        });
       });
     });
+  });
+}
+
+// A whole segmented file as a stream, opened as its segments arrive.
+function answerSegmented(request, response, reader, start, header, keys, abort) {
+  return fileKeyOf(header, new URL(request.url), keys).then(function (key) {
+    if (!key) { reader.cancel().then(null, function () {}); abort(); return refused(403); }
+    var total = Number(response.headers.get('Content-Length'));
+    var shape = response.headers.get('Content-Encoding') || !total ? null : layout(header, total);
+    var body = segmentStream(reader, start.subarray(header.bytes.length), key, header, 0, -1, 0, 0, -1, abort);
+    if (header.deflate) body = body.pipeThrough(new DecompressionStream('deflate'));
+    return new Response(body, {status: 200, headers: plainHeaders(header, shape && !header.deflate ? shape.size : -1)});
+  });
+}
+
+function answer(request, keys) {
+  var range = request.headers.get('Range');
+  if (range && request.mode !== 'navigate') {
+    return answerRange(request, keys, range).then(function (r) { return r || answerWhole(request, keys, range); });
+  }
+  return answerWhole(request, keys, range);
+}
+
+function answerWhole(request, keys, range) {
+  // The whole file is fetched. A subresource integrity hash is of the
+  // original, which the browser checks against this worker's answer; the
+  // encrypted file is fetched without it.
+  var controller = new AbortController();
+  var abort = function () { controller.abort(); };
+  var whole = request.mode === 'navigate' ? request : new Request(request.url, fetchInit(request, controller));
+  return fetch(whole).then(function (response) {
+    if (response.status !== 200 || response.type === 'opaqueredirect' || !response.body) return response;
+    var reader = response.body.getReader();
+    return readAtLeast(reader, new Uint8Array(0), SEGMENTED_MAGIC.length).then(function (got) {
+      if (!startsWith(got.bytes, SEGMENTED_MAGIC)) return readRest(reader, got).then(function (bytes) {
+        return answerBuffered(request, response, bytes, keys, range);
+      });
+      return readAtLeast(reader, got.bytes, HEADER_LIMIT).then(function (more) {
+        var header = segmentedHeader(more.bytes);
+        if (!header) { reader.cancel().then(null, function () {}); abort(); return refused(502); }
+        return answerSegmented(request, response, reader, more.bytes, header, keys, abort);
+      });
+    });
+  });
+}
+
+function readRest(reader, got) {
+  if (got.ended) return Promise.resolve(got.bytes);
+  var parts = [got.bytes], size = got.bytes.length;
+  function next() {
+    return reader.read().then(function (r) {
+      if (r.done) {
+        var out = new Uint8Array(size), at = 0;
+        parts.forEach(function (p) { out.set(p, at); at += p.length; });
+        return out;
+      }
+      var chunk = new Uint8Array(r.value);
+      parts.push(chunk);
+      size += chunk.length;
+      return next();
+    });
+  }
+  return next();
+}
+
+// Files of the earlier format, pages and anything else: answered from the
+// whole bytes.
+function answerBuffered(request, response, bytes, keys, range) {
+  var served = response.headers.get('Content-Type') || '';
+  var isFile = startsWith(bytes, FILE_MAGIC);
+  var opened = isFile ? openFile(bytes, keys)
+      : /html/i.test(served) || request.mode === 'navigate' ? openPage(bytes, keys) : Promise.resolve(null);
+  return opened.then(null, function () { return null; }).then(function (plain) {
+    if (!plain) {
+      // A protected file no key opens is refused, never handed on encrypted.
+      if (isFile) return refused(403);
+      return new Response(bytes, {status: response.status, statusText: response.statusText, headers: response.headers});
+    }
+    var headers = new Headers({'Content-Type': plain.type || served || 'application/octet-stream',
+                               'Cache-Control': 'no-store', 'Accept-Ranges': 'bytes'});
+    var part = range ? rangeOf(range, plain.bytes.length) : null;
+    if (part) {
+      headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + plain.bytes.length);
+      return new Response(plain.bytes.slice(part.first, part.last + 1), {status: 206, headers: headers});
+    }
+    return new Response(plain.bytes, {status: 200, headers: headers});
   });
 }

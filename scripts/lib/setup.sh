@@ -6,7 +6,7 @@ SELVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 selvane_apt_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev qt6-httpserver-dev qt6-websockets-dev
-  libssl-dev libcrypt-dev libargon2-dev libzxcvbn-dev
+  libssl-dev libcrypt-dev libargon2-dev libzxcvbn-dev zlib1g-dev
   libgtest-dev googletest libbenchmark-dev
   clang-format ccache
   clang-14 libclang-rt-14-dev llvm-14

@@ -94,4 +94,19 @@ Result<const LibArgon2*> libArgon2() {
     return loaded;
 }
 
+Result<const LibZ*> libZ() {
+    static LibZ table;
+    static const Result<const LibZ*> loaded = [] {
+        Library library("libz.so.1");
+        library.bind(table.deflateInit_, "deflateInit_");
+        library.bind(table.deflate, "deflate");
+        library.bind(table.deflateEnd, "deflateEnd");
+        library.bind(table.inflateInit_, "inflateInit_");
+        library.bind(table.inflate, "inflate");
+        library.bind(table.inflateEnd, "inflateEnd");
+        return library.done(table);
+    }();
+    return loaded;
+}
+
 }  // namespace selvane

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <zlib.h>
 
 namespace selvane {
 
@@ -51,5 +52,16 @@ struct LibArgon2 {
     decltype(&::argon2_error_message) argon2_error_message;
 };
 Result<const LibArgon2*> libArgon2();
+
+// zlib: DEFLATE for the text files of a protected site.
+struct LibZ {
+    decltype(&::deflateInit_) deflateInit_;
+    decltype(&::deflate) deflate;
+    decltype(&::deflateEnd) deflateEnd;
+    decltype(&::inflateInit_) inflateInit_;
+    decltype(&::inflate) inflate;
+    decltype(&::inflateEnd) inflateEnd;
+};
+Result<const LibZ*> libZ();
 
 }  // namespace selvane

@@ -352,7 +352,52 @@ bool holdsOwnCopy(const FileSnapshot& file, const FileOwner& owner) {
     return file.owner == owner && file.linkCount == 1;
 }
 
-Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, bool withBytes) {
+FileReadStream::FileReadStream(int fd, QString path, FileSnapshot snapshot)
+    : m_fd(fd), m_path(std::move(path)), m_snapshot(std::move(snapshot)) {}
+
+FileReadStream::FileReadStream(FileReadStream&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_path(std::move(other.m_path)),
+      m_snapshot(std::move(other.m_snapshot)),
+      m_error(std::move(other.m_error)) {}
+
+FileReadStream& FileReadStream::operator=(FileReadStream&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_snapshot = std::move(other.m_snapshot);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+FileReadStream::~FileReadStream() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+qsizetype FileReadStream::read(char* buffer, qsizetype size) {
+    qsizetype filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::read(m_fd, buffer + filled, static_cast<size_t>(size - filled));
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            m_error = cannotRead(m_path, reason(errno));
+            return -1;
+        }
+        if (got == 0) break;
+        filled += got;
+    }
+    return filled;
+}
+
+bool FileReadStream::rewind() {
+    if (::lseek(m_fd, 0, SEEK_SET) == 0) return true;
+    m_error = cannotRead(m_path, reason(errno));
+    return false;
+}
+
+Result<FileReadStream> openFileStream(const QString& path, FileFault* fault) {
     // Anything but a regular file is refused before it is opened: opening a
     // device may do something of its own. A pipe planted between the look and
     // the open does not block either, and the kind is checked once more.
@@ -363,8 +408,7 @@ Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, boo
         }
         return fail(fault, FileFault::NotAFile, cannotRead(path, QStringLiteral("it is not a regular file")));
     }
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
@@ -382,37 +426,37 @@ Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, boo
     if (!S_ISREG(status.st_mode)) {
         return fail(fault, FileFault::NotAFile, cannotRead(path, QStringLiteral("it is not a regular file")));
     }
-
     FileSnapshot snapshot;
     // The stamp is taken before reading: a write during the read changes the
     // file's times, so a later replace sees it.
-    const qint64 startedNs = nowNs();
     snapshot.stamp = stampOf(status);
     snapshot.owner = ownerOf(status);
     snapshot.linkCount = static_cast<qint64>(status.st_nlink);
-    if (!withBytes) {
-        if (fault != nullptr) *fault = FileFault::None;
-        return snapshot;
-    }
+    if (fault != nullptr) *fault = FileFault::None;
+    return FileReadStream(fd.release(), path, std::move(snapshot));
+}
+
+Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, bool withBytes) {
+    const qint64 startedNs = nowNs();
+    Result<FileReadStream> stream = openFileStream(path, fault);
+    if (!stream) return stream.error();
+    FileReadStream& file = stream.value();
+    FileSnapshot snapshot = file.snapshot();
+    if (!withBytes) return snapshot;
     // Read straight into the buffer; a file that grew meanwhile goes on growing it.
     qsizetype filled = 0;
-    snapshot.bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(status.st_size), 0) + 1);
+    snapshot.bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(snapshot.stamp.size), 0) + 1);
     while (true) {
         if (filled == snapshot.bytes.size()) snapshot.bytes.resize(filled + 64 * 1024);
-        const ssize_t got = ::read(fd.get(), snapshot.bytes.data() + filled,
-                                   static_cast<size_t>(snapshot.bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return fail(fault, FileFault::Failed, cannotRead(path, reason(errno)));
-        }
-        if (got == 0) break;
+        const qsizetype got = file.read(snapshot.bytes.data() + filled, snapshot.bytes.size() - filled);
+        if (got < 0) return fail(fault, FileFault::Failed, file.error());
         filled += got;
+        if (filled < snapshot.bytes.size()) break;
     }
     snapshot.bytes.truncate(filled);
-    if (!readWhole(fd.get(), path, startedNs, snapshot)) {
+    if (!readWhole(file.descriptor(), path, startedNs, snapshot)) {
         return fail(fault, FileFault::Changed, cannotRead(path, changedText()));
     }
-    if (fault != nullptr) *fault = FileFault::None;
     return snapshot;
 }
 

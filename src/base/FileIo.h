@@ -74,6 +74,39 @@ enum class FileFault {
 // Without bytes, only what a replace must keep or check is looked at.
 Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault = nullptr, bool withBytes = true);
 
+// A regular file opened for reading piece by piece, checked as
+// readFileSnapshot checks it (no link at its name, no other kind of file), so
+// that a large file need never be whole in memory.
+class FileReadStream {
+public:
+    FileReadStream(FileReadStream&& other) noexcept;
+    FileReadStream& operator=(FileReadStream&& other) noexcept;
+    ~FileReadStream();
+    FileReadStream(const FileReadStream&) = delete;
+    FileReadStream& operator=(const FileReadStream&) = delete;
+
+    // The file as it was opened, without its bytes.
+    const FileSnapshot& snapshot() const { return m_snapshot; }
+    // Fills `buffer` with up to `size` bytes, fewer only at the end of the
+    // file; -1 on a read error (then error() says why).
+    qsizetype read(char* buffer, qsizetype size);
+    // Goes back to the file's first byte; false when the system refuses.
+    bool rewind();
+    QString error() const { return m_error; }
+    // The open file, for checks on what was read; it stays this object's.
+    int descriptor() const { return m_fd; }
+
+private:
+    friend Result<FileReadStream> openFileStream(const QString& path, FileFault* fault);
+    FileReadStream(int fd, QString path, FileSnapshot snapshot);
+    int m_fd = -1;
+    QString m_path;
+    FileSnapshot m_snapshot;
+    QString m_error;
+};
+
+Result<FileReadStream> openFileStream(const QString& path, FileFault* fault = nullptr);
+
 // The stamp of what the name stands for now, without following a link; a
 // missing name gives nothing.
 std::optional<FileStamp> currentStamp(const QString& path);

@@ -1,5 +1,6 @@
 #include "engine/SiteFile.h"
 
+#include "base/CryptoLibraries.h"
 #include "engine/PageScriptFiles.h"
 #include "engine/StrongCrypto.h"
 
@@ -8,6 +9,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 namespace selvane {
@@ -18,6 +22,10 @@ QByteArray formatLine() {
     return QByteArray(kSiteFileFormatName) + '\n';
 }
 
+QByteArray segmentedFormatLine() {
+    return QByteArray(kSiteFileFormat2Name) + '\n';
+}
+
 // The header object and where the encrypted bytes start; nullopt when the
 // bytes are no protected file or the header is damaged.
 struct SiteFileParts {
@@ -26,7 +34,7 @@ struct SiteFileParts {
 };
 
 Result<SiteFileParts> splitSiteFile(const QByteArray& file) {
-    if (!IsProtectedSiteFile(file)) return Error{QStringLiteral("This is not a protected site file.")};
+    if (!file.startsWith(formatLine())) return Error{QStringLiteral("This is not a protected site file.")};
     const qsizetype headerStart = formatLine().size();
     const qsizetype headerEnd = file.indexOf('\n', headerStart);
     const Error damaged{QStringLiteral("The file's encrypted data is damaged.")};
@@ -44,6 +52,62 @@ Result<QByteArray> decryptContent(const SiteFileParts& parts, const QByteArray& 
     if (!bytes) return Error{QStringLiteral("The file's encrypted data is damaged.")};
     return bytes;
 }
+
+const Error& damagedFile() {
+    static const Error damaged{QStringLiteral("The file's encrypted data is damaged.")};
+    return damaged;
+}
+
+// zlib's stream, set up for one direction and ended whatever happens.
+class ZStream {
+public:
+    explicit ZStream(bool compress) : m_compress(compress) {}
+    ~ZStream() {
+        if (m_started) m_compress ? m_z->deflateEnd(&m_stream) : m_z->inflateEnd(&m_stream);
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+
+    Result<void> start() {
+        const Result<const LibZ*> z = libZ();
+        if (!z) return z.error();
+        m_z = *z;
+        const int status = m_compress ? m_z->deflateInit_(&m_stream, Z_DEFAULT_COMPRESSION, ZLIB_VERSION,
+                                                          static_cast<int>(sizeof(z_stream)))
+                                      : m_z->inflateInit_(&m_stream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+        if (status != Z_OK) return Error{QStringLiteral("The compression library failed.")};
+        m_started = true;
+        return {};
+    }
+
+    // Runs `in` through the stream, handing what comes out to `out` piece by
+    // piece. Returns zlib's status: Z_OK, Z_STREAM_END once the stream is
+    // complete (inflating: with no byte behind it), or an error (Z_DATA_ERROR
+    // also when `out` refuses).
+    int run(QByteArrayView in, bool finish, const std::function<bool(QByteArrayView)>& out) {
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        m_stream.avail_in = static_cast<uInt>(in.size());
+        unsigned char room[64 * 1024];
+        for (;;) {
+            m_stream.next_out = room;
+            m_stream.avail_out = sizeof room;
+            const int status = m_compress ? m_z->deflate(&m_stream, finish ? Z_FINISH : Z_NO_FLUSH)
+                                          : m_z->inflate(&m_stream, Z_NO_FLUSH);
+            const auto made = static_cast<qsizetype>(sizeof room - m_stream.avail_out);
+            if (made > 0 && !out(QByteArrayView(reinterpret_cast<const char*>(room), made))) return Z_DATA_ERROR;
+            if (status == Z_STREAM_END) return m_stream.avail_in == 0 ? Z_STREAM_END : Z_DATA_ERROR;
+            if (status == Z_BUF_ERROR && m_stream.avail_in == 0 && !finish) return Z_OK;
+            if (status != Z_OK) return status;
+            if (m_stream.avail_out != 0 && m_stream.avail_in == 0 && !finish) return Z_OK;
+        }
+    }
+
+private:
+    bool m_compress;
+    bool m_started = false;
+    const LibZ* m_z = nullptr;
+    z_stream m_stream{};
+};
 
 }  // namespace
 
@@ -75,8 +139,210 @@ Result<QByteArray> BuildProtectedSiteFile(const StrongKeyring& keyring, const QB
     return out;
 }
 
+Result<QByteArray> SiteFileKey(const QByteArray& siteKey, const QString& relativePath) {
+    return hkdfSha256(siteKey, {}, relativePath.toUtf8(), kAesKeySize);
+}
+
+QByteArray SiteFileSegmentNonce(const QByteArray& noncePrefix, quint64 index, bool last) {
+    QByteArray nonce = noncePrefix;
+    for (int shift = 24; shift >= 0; shift -= 8) nonce += char((index >> shift) & 0xff);
+    nonce += char(last ? 1 : 0);
+    return nonce;
+}
+
+qint64 SiteFileSegmentOffset(qint64 headerSize, quint64 index) {
+    return headerSize + static_cast<qint64>(index) * kSiteFileSealedSegmentSize;
+}
+
+SiteFileSegments::SiteFileSegments(AesGcmMessages cipher, QByteArray header, QByteArray noncePrefix)
+    : m_cipher(std::move(cipher)), m_header(std::move(header)), m_noncePrefix(std::move(noncePrefix)) {}
+
+Result<SiteFileSegments> SiteFileSegments::start(const QByteArray& fileKey, const QByteArray& header,
+                                                 const QByteArray& noncePrefix) {
+    if (noncePrefix.size() != kSiteFileNoncePrefixSize) return damagedFile();
+    Result<AesGcmMessages> cipher = AesGcmMessages::start(fileKey);
+    if (!cipher) return cipher.error();
+    return SiteFileSegments(std::move(cipher).value(), header, noncePrefix);
+}
+
+namespace {
+
+constexpr quint64 kLastSegmentIndex = 0xffffffffULL;
+
+}  // namespace
+
+Result<QByteArray> SiteFileSegments::seal(quint64 index, bool last, QByteArrayView plain) {
+    if (index > kLastSegmentIndex) return Error{QStringLiteral("The file is too large to protect.")};
+    if (plain.size() > kSiteFileSegmentSize) return Error{QStringLiteral("A segment is too long.")};
+    QByteArray sealed(plain.size() + kGcmTagSize, Qt::Uninitialized);
+    if (!m_cipher.seal(SiteFileSegmentNonce(m_noncePrefix, index, last), m_header, plain, sealed.data())) {
+        return Error{QStringLiteral("The encryption library failed (AES-GCM).")};
+    }
+    return sealed;
+}
+
+Result<QByteArray> SiteFileSegments::open(quint64 index, bool last, QByteArrayView sealed) {
+    if (index > kLastSegmentIndex || sealed.size() < kGcmTagSize || sealed.size() > kSiteFileSealedSegmentSize) {
+        return damagedFile();
+    }
+    QByteArray plain(sealed.size() - kGcmTagSize, Qt::Uninitialized);
+    if (!m_cipher.open(SiteFileSegmentNonce(m_noncePrefix, index, last), m_header, sealed, plain.data())) {
+        return damagedFile();
+    }
+    return plain;
+}
+
+Result<SiteFileHeader> ParseSiteFileHeader(const QByteArray& start) {
+    const QByteArray magic = segmentedFormatLine();
+    if (!start.startsWith(magic)) return Error{QStringLiteral("This is not a protected site file.")};
+    const qsizetype end = start.indexOf('\n', magic.size());
+    if (end < 0 || end >= kSiteFileHeaderLimit) return damagedFile();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(start.mid(magic.size(), end - magic.size()), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return damagedFile();
+    const QJsonObject object = document.object();
+    const std::optional<QByteArray> epoch = StrongBase64Member(object, "epoch", kSiteEpochSize);
+    const std::optional<QByteArray> nonce = StrongBase64Member(object, "nonce", kSiteFileNoncePrefixSize);
+    const QJsonValue type = object.value(QStringLiteral("type"));
+    const QJsonValue deflate = object.value(QStringLiteral("deflate"));
+    if (object.value(QStringLiteral("format")).toString() != QLatin1String(kSiteFileFormat2Name) || !epoch ||
+        !nonce || !type.isString() || !deflate.isBool()) {
+        return damagedFile();
+    }
+    return SiteFileHeader{start.left(end + 1), *epoch, type.toString().toLatin1(), deflate.toBool(), *nonce};
+}
+
+bool SiteFileTypeIsText(const QByteArray& contentType) {
+    static const QByteArrayList kText = {"application/json", "application/xml", "image/svg+xml",
+                                         "application/javascript", "application/rtf"};
+    return contentType.startsWith("text/") || kText.contains(contentType);
+}
+
+Result<void> WriteProtectedSiteFile(const SiteKey& siteKey, const QString& relativePath,
+                                    const QByteArray& contentType, const ReadPiece& read,
+                                    const WritePiece& write) {
+    Result<QByteArray> noncePrefix = secureRandomBytes(kSiteFileNoncePrefixSize);
+    if (!noncePrefix) return noncePrefix.error();
+    Result<QByteArray> fileKey = SiteFileKey(siteKey.key, relativePath);
+    if (!fileKey) return fileKey.error();
+    const bool deflate = SiteFileTypeIsText(contentType);
+    QByteArray header = segmentedFormatLine();
+    header += "{\"format\":\"" + QByteArray(kSiteFileFormat2Name) + "\",\"epoch\":\"" + siteKey.epoch.toBase64() +
+              "\",\"type\":" + StrongJsonString(contentType) + ",\"deflate\":" + (deflate ? "true" : "false") +
+              ",\"nonce\":\"" + noncePrefix->toBase64() + "\"}\n";
+    Result<SiteFileSegments> segments = SiteFileSegments::start(*fileKey, header, *noncePrefix);
+    if (!segments) return segments.error();
+    const Error cannotWrite{QStringLiteral("The protected file could not be written.")};
+    if (!write(header)) return cannotWrite;
+
+    ZStream compressor(true);
+    if (deflate) {
+        if (Result<void> started = compressor.start(); !started) return started;
+    }
+    // `pending` holds the bytes to seal; a segment is sealed once more bytes
+    // are known to follow it, so the last one is known to be the last.
+    QByteArray pending;
+    QByteArray piece(kSiteFileSegmentSize, Qt::Uninitialized);
+    quint64 index = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        const qsizetype got = read(piece.data(), piece.size());
+        if (got < 0) return Error{QStringLiteral("The file could not be read.")};
+        atEnd = got < piece.size();
+        const QByteArrayView in(piece.constData(), got);
+        if (deflate) {
+            const int status = compressor.run(in, atEnd, [&pending](QByteArrayView out) {
+                pending += out;
+                return true;
+            });
+            if (status != Z_OK && status != Z_STREAM_END) return Error{QStringLiteral("The compression library failed.")};
+        } else {
+            pending += in;
+        }
+        qsizetype used = 0;
+        while (pending.size() - used > kSiteFileSegmentSize) {
+            const Result<QByteArray> sealed =
+                segments.value().seal(index++, false, QByteArrayView(pending).sliced(used, kSiteFileSegmentSize));
+            if (!sealed) return sealed.error();
+            if (!write(*sealed)) return cannotWrite;
+            used += kSiteFileSegmentSize;
+        }
+        pending.remove(0, used);
+    }
+    const Result<QByteArray> last = segments.value().seal(index, true, pending);
+    if (!last) return last.error();
+    if (!write(*last)) return cannotWrite;
+    return {};
+}
+
+Result<SiteFileHeader> ReadProtectedSiteFile(const SiteKey& siteKey, const QString& relativePath,
+                                             const ReadPiece& read, const WritePiece& write) {
+    const Error cannotRead{QStringLiteral("The file could not be read.")};
+    QByteArray buffer(kSiteFileHeaderLimit, Qt::Uninitialized);
+    qsizetype got = read(buffer.data(), buffer.size());
+    if (got < 0) return cannotRead;
+    buffer.truncate(got);
+    bool atEnd = got < kSiteFileHeaderLimit;
+    Result<SiteFileHeader> header = ParseSiteFileHeader(buffer);
+    if (!header) return header.error();
+    if (header->epoch != siteKey.epoch) {
+        return Error{QStringLiteral("The file was written under another key of the site; the site's key file "
+                                    "does not open it.")};
+    }
+    Result<QByteArray> fileKey = SiteFileKey(siteKey.key, relativePath);
+    if (!fileKey) return fileKey.error();
+    Result<SiteFileSegments> segments = SiteFileSegments::start(*fileKey, header->bytes, header->noncePrefix);
+    if (!segments) return segments.error();
+    buffer.remove(0, header->bytes.size());
+
+    ZStream inflater(false);
+    if (header->deflate) {
+        if (Result<void> started = inflater.start(); !started) return started.error();
+    }
+    bool inflated = false;
+    const auto handOn = [&](const QByteArray& plain, bool last) -> Result<void> {
+        if (!header->deflate) {
+            if (!write(plain)) return Error{QStringLiteral("The opened file could not be written.")};
+            return {};
+        }
+        if (inflated && !plain.isEmpty()) return damagedFile();  // bytes behind the compressed stream
+        bool written = true;
+        const int status = inflater.run(plain, false, [&](QByteArrayView out) { return written = write(out); });
+        if (!written) return Error{QStringLiteral("The opened file could not be written.")};
+        if (status == Z_STREAM_END) inflated = true;
+        else if (status != Z_OK) return damagedFile();
+        if (last && !inflated) return damagedFile();
+        return {};
+    };
+    quint64 index = 0;
+    for (;;) {
+        while (!atEnd && buffer.size() <= kSiteFileSealedSegmentSize) {
+            const qsizetype had = buffer.size();
+            buffer.resize(had + kSiteFileSealedSegmentSize);
+            got = read(buffer.data() + had, kSiteFileSealedSegmentSize);
+            if (got < 0) return cannotRead;
+            buffer.truncate(had + got);
+            atEnd = got < kSiteFileSealedSegmentSize;
+        }
+        const bool last = buffer.size() <= kSiteFileSealedSegmentSize;
+        const qsizetype size = std::min(buffer.size(), kSiteFileSealedSegmentSize);
+        const Result<QByteArray> plain = segments.value().open(index, last, QByteArrayView(buffer).first(size));
+        if (!plain) return plain.error();
+        if (!last && plain->size() != kSiteFileSegmentSize) return damagedFile();
+        if (Result<void> handed = handOn(*plain, last); !handed) return handed.error();
+        if (last) break;
+        buffer.remove(0, size);
+        ++index;
+    }
+    return header;
+}
+
 bool IsProtectedSiteFile(const QByteArray& bytes) {
-    return bytes.startsWith(formatLine());
+    return bytes.startsWith(formatLine()) || IsSegmentedSiteFile(bytes);
+}
+
+bool IsSegmentedSiteFile(const QByteArray& bytes) {
+    return bytes.startsWith(segmentedFormatLine());
 }
 
 bool ProtectedSiteFileOpensForUsers(const QByteArray& file) {

@@ -189,6 +189,106 @@ Result<QByteArray> aesGcmEncrypt(const QByteArray& key, const QByteArray& iv, co
     return out;
 }
 
+Result<QByteArray> hkdfSha256(const QByteArray& key, const QByteArray& salt, const QByteArray& info,
+                              int length) {
+    constexpr int kHash = 32;
+    if (length < 0 || length > 255 * kHash) return cryptoError("HKDF length");
+    const Result<QByteArray> pseudoRandomKey = hmacSha256(salt.isEmpty() ? QByteArray(kHash, '\0') : salt, key);
+    if (!pseudoRandomKey) return pseudoRandomKey.error();
+    QByteArray out;
+    QByteArray block;
+    for (int n = 1; out.size() < length; ++n) {
+        const Result<QByteArray> next = hmacSha256(*pseudoRandomKey, block + info + char(n));
+        if (!next) return next.error();
+        block = *next;
+        out += block;
+    }
+    out.truncate(length);
+    return out;
+}
+
+struct AesGcmMessages::State {
+    const LibCrypto* ssl = nullptr;
+    EVP_CIPHER_CTX* sealing = nullptr;
+    EVP_CIPHER_CTX* opening = nullptr;
+    ~State() {
+        if (sealing != nullptr) ssl->EVP_CIPHER_CTX_free(sealing);
+        if (opening != nullptr) ssl->EVP_CIPHER_CTX_free(opening);
+    }
+};
+
+AesGcmMessages::AesGcmMessages(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+AesGcmMessages::AesGcmMessages(AesGcmMessages&&) noexcept = default;
+AesGcmMessages& AesGcmMessages::operator=(AesGcmMessages&&) noexcept = default;
+AesGcmMessages::~AesGcmMessages() = default;
+
+Result<AesGcmMessages> AesGcmMessages::start(const QByteArray& key) {
+    if (key.size() != kAesKeySize) return cryptoError("key size");
+    const Result<const LibCrypto*> loaded = libCrypto();
+    if (!loaded) return loaded.error();
+    auto state = std::make_unique<State>();
+    state->ssl = *loaded;
+    const LibCrypto& ssl = **loaded;
+    state->sealing = ssl.EVP_CIPHER_CTX_new();
+    state->opening = ssl.EVP_CIPHER_CTX_new();
+    if (state->sealing == nullptr || state->opening == nullptr ||
+        ssl.EVP_EncryptInit_ex(state->sealing, ssl.EVP_aes_256_gcm(), nullptr, bytes(key), nullptr) != 1 ||
+        ssl.EVP_DecryptInit_ex(state->opening, ssl.EVP_aes_256_gcm(), nullptr, bytes(key), nullptr) != 1) {
+        return cryptoError("AES-GCM set-up");
+    }
+    return AesGcmMessages(std::move(state));
+}
+
+namespace {
+
+// EVP takes int lengths; messages here are far smaller.
+bool fitsInt(qsizetype size) {
+    return size >= 0 && size <= qsizetype{1} << 30;
+}
+
+}  // namespace
+
+bool AesGcmMessages::seal(const QByteArray& iv, QByteArrayView aad, QByteArrayView plain, char* out) {
+    const LibCrypto& ssl = *m_state->ssl;
+    EVP_CIPHER_CTX* ctx = m_state->sealing;
+    auto* cipher = reinterpret_cast<unsigned char*>(out);
+    int n = 0;
+    int last = 0;
+    if (iv.size() != kGcmIvSize || !fitsInt(aad.size()) || !fitsInt(plain.size()) ||
+        ssl.EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, bytes(iv)) != 1 ||
+        (!aad.isEmpty() && ssl.EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()),
+                                                 static_cast<int>(aad.size())) != 1) ||
+        ssl.EVP_EncryptUpdate(ctx, cipher, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size())) != 1 ||
+        n != plain.size() || ssl.EVP_EncryptFinal_ex(ctx, cipher + n, &last) != 1 || last != 0) {
+        return false;
+    }
+    return ssl.EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kGcmTagSize, cipher + plain.size()) == 1;
+}
+
+bool AesGcmMessages::open(const QByteArray& iv, QByteArrayView aad, QByteArrayView cipherAndTag, char* out) {
+    const LibCrypto& ssl = *m_state->ssl;
+    EVP_CIPHER_CTX* ctx = m_state->opening;
+    if (iv.size() != kGcmIvSize || cipherAndTag.size() < kGcmTagSize || !fitsInt(aad.size()) ||
+        !fitsInt(cipherAndTag.size())) {
+        return false;
+    }
+    const auto size = static_cast<int>(cipherAndTag.size() - kGcmTagSize);
+    const auto* in = reinterpret_cast<const unsigned char*>(cipherAndTag.data());
+    auto* plain = reinterpret_cast<unsigned char*>(out);
+    // The tag is handed over as a copy: the library may keep a pointer to it.
+    unsigned char tag[kGcmTagSize];
+    std::memcpy(tag, in + size, kGcmTagSize);
+    int n = 0;
+    int last = 0;
+    return ssl.EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, bytes(iv)) == 1 &&
+           (aad.isEmpty() || ssl.EVP_DecryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()),
+                                                   static_cast<int>(aad.size())) == 1) &&
+           ssl.EVP_DecryptUpdate(ctx, plain, &n, in, size) == 1 && n == size &&
+           ssl.EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag) == 1 &&
+           ssl.EVP_DecryptFinal_ex(ctx, plain + n, &last) == 1;
+}
+
 Result<QByteArray> aesGcmDecrypt(const QByteArray& key, const QByteArray& iv,
                                  const QByteArray& cipherAndTag) {
     const Error wrong{QStringLiteral("The key does not open these bytes.")};

@@ -73,6 +73,33 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// HKDF-SHA256 (RFC 5869) built on OpenSSL's HMAC: `length` bytes (at most
+// 32 * 255) of output keying material.
+Result<QByteArray> hkdfSha256(const QByteArray& key, const QByteArray& salt, const QByteArray& info,
+                              int length);
+
+// AES-256-GCM under one key for many short messages, each with its own nonce
+// and additional data, without setting the key up again for each.
+class AesGcmMessages {
+public:
+    static Result<AesGcmMessages> start(const QByteArray& key);
+    AesGcmMessages(AesGcmMessages&&) noexcept;
+    AesGcmMessages& operator=(AesGcmMessages&&) noexcept;
+    ~AesGcmMessages();
+
+    // The ciphertext of `plain` followed by its tag into `out`, which has room
+    // for plain.size() + kGcmTagSize bytes; false when the library fails.
+    bool seal(const QByteArray& iv, QByteArrayView aad, QByteArrayView plain, char* out);
+    // The plaintext of ciphertext-and-tag into `out` (room for its size less
+    // the tag); false when the tag does not match.
+    bool open(const QByteArray& iv, QByteArrayView aad, QByteArrayView cipherAndTag, char* out);
+
+private:
+    struct State;
+    explicit AesGcmMessages(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
 // The plaintext, or an error when the tag does not match (wrong key or changed bytes).
 Result<QByteArray> aesGcmDecrypt(const QByteArray& key, const QByteArray& iv,
                                  const QByteArray& cipherAndTag);

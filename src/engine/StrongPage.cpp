@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -252,14 +253,35 @@ QByteArray StrongHeaderMembers(const StrongKeyring& keyring, const char* formatN
     return out;
 }
 
-bool StrongHeaderMatches(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName) {
+bool StrongSettingsMatch(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName) {
     return data.value(QStringLiteral("format")).toString() == QLatin1String(formatName) &&
            data.value(QStringLiteral("iterations")).toInt() == keyring.iterations &&
            fromBase64(data.value(QStringLiteral("salt"))) == keyring.salt &&
            data.value(QStringLiteral("passCase")).toBool() == keyring.passCase &&
            data.value(QStringLiteral("userCase")).toBool() == keyring.userCase &&
-           data.value(QStringLiteral("users")).toBool() == keyring.users &&
-           data.value(QStringLiteral("keys")).toArray().size() == keyring.keys.size();
+           data.value(QStringLiteral("users")).toBool() == keyring.users;
+}
+
+QSet<QByteArray> StrongEntryIds(const QJsonObject& data) {
+    QSet<QByteArray> ids;
+    for (const QJsonValue entry : data.value(QStringLiteral("keys")).toArray()) {
+        ids.insert(entry.toObject().value(QStringLiteral("id")).toString().toLatin1());
+    }
+    return ids;
+}
+
+QSet<QByteArray> StrongKeyringIds(const StrongKeyring& keyring) {
+    QSet<QByteArray> ids;
+    for (const StrongKey& key : keyring.keys) ids.insert(base64(key.id));
+    return ids;
+}
+
+bool StrongHeaderMatches(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName) {
+    // The very set of entries: the same number of other credentials is not
+    // the same site.
+    return StrongSettingsMatch(data, keyring, formatName) &&
+           data.value(QStringLiteral("keys")).toArray().size() == keyring.keys.size() &&
+           StrongEntryIds(data) == StrongKeyringIds(keyring);
 }
 
 std::optional<QByteArray> UnwrapWithKeyring(const QJsonObject& data, const StrongKeyring& keyring) {

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -118,6 +119,12 @@ QByteArray StrongJsonString(const QByteArray& text);
 // A base64 member's bytes; nullopt when missing, malformed or of another size.
 std::optional<QByteArray> StrongBase64Member(const QJsonObject& object, const char* name,
                                              qsizetype expectedSize = -1);
+// Whether an object was written for this keyring's settings (format, key
+// derivation and case rules), whatever its entries.
+bool StrongSettingsMatch(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName);
+// The base64 identifiers of an object's entries, and of a keyring's keys.
+QSet<QByteArray> StrongEntryIds(const QJsonObject& data);
+QSet<QByteArray> StrongKeyringIds(const StrongKeyring& keyring);
 // Whether an object was written for exactly this keyring's settings and keys.
 bool StrongHeaderMatches(const QJsonObject& data, const StrongKeyring& keyring, const char* formatName);
 // The content key, unwrapped with one of the keyring's keys.

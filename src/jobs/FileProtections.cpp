@@ -9,6 +9,10 @@ namespace selvane {
 
 namespace {
 
+ReadPiece readerOf(FileReadStream& file) {
+    return [&file](char* buffer, qsizetype size) { return file.read(buffer, size); };
+}
+
 // A file of the site other than a page, written into the output folder as it
 // is, or encrypted as a protected site file.
 class OutputFileProtection : public Protection {
@@ -20,14 +24,19 @@ public:
                            UserInteraction& interaction) override {
         OutputForm form;
         if (m_encrypt) {
-            const StrongKeyring* keys = m_context.strongKeys;
-            const QString relative =
-                QDir(m_context.output->outputFolder).relativeFilePath(target.outputPath);
-            form.make = [keys, type = SiteFileContentType(relative)](const QByteArray& original) {
-                return BuildProtectedSiteFile(*keys, original, type);
+            // The path below the site's root binds the file to its name.
+            const SiteKey* siteKey = m_context.siteKey;
+            const QString relative = QDir(m_context.output->outputFolder).relativeFilePath(target.outputPath);
+            const QByteArray type = SiteFileContentType(relative);
+            form.make = [siteKey, relative, type](FileReadStream& original, const WritePiece& write) {
+                return WriteProtectedSiteFile(*siteKey, relative, type, readerOf(original), write);
             };
-            form.holds = [keys](const QByteArray& written, const QByteArray& original) {
-                return ProtectedSiteFileHolds(written, *keys, original);
+            form.holds = [siteKey, relative, type](FileReadStream& written, FileReadStream& original) {
+                StreamComparison comparison(original);
+                const Result<SiteFileHeader> header =
+                    ReadProtectedSiteFile(*siteKey, relative, readerOf(written),
+                                          [&](QByteArrayView piece) { return comparison.take(piece); });
+                return header && header->type == type && comparison.matchedWhole();
             };
         }
         const Result<CopyOutcome> done =

@@ -11,6 +11,7 @@
 #include "engine/PasswordCode.h"
 #include "engine/PasswordForms.h"
 #include "engine/SiteFile.h"
+#include "engine/SiteKeys.h"
 #include "engine/StrongCrypto.h"
 #include "engine/StrongPage.h"
 #include "jobs/JobGuard.h"
@@ -170,22 +171,33 @@ QString SiteFilesNote(bool siteProtected, JobVoice voice) {
 }
 namespace {
 
-// Writes the site's service worker at the output folder's root.
-Result<CopyOutcome> writeSiteWorker(const OutputPlan& plan) {
-    const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteWorkerName);
+// Writes a file of the job's own (the site's service worker, its key file)
+// at the output folder's root, unless it holds these bytes already.
+Result<CopyOutcome> writeRootFile(const OutputPlan& plan, const char* name, const QByteArray& bytes) {
+    const QString target = plan.outputFolder + QLatin1Char('/') + QLatin1String(name);
     FileFault fault = FileFault::None;
     const Result<FileSnapshot> existing = readFileSnapshot(target, &fault);
-    const QByteArray script = SiteWorkerScript();
-    if (existing && existing->bytes == script) return CopyOutcome::Unchanged;
+    if (existing && existing->bytes == bytes) return CopyOutcome::Unchanged;
     if (fault == FileFault::Link) return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(target)};
     WriteOptions options;
     if (existing) options.expected = existing->stamp;
-    if (const Result<FileStamp> written = writeFileAtomically(target, script, options); !written) return written.error();
+    if (const Result<FileStamp> written = writeFileAtomically(target, bytes, options); !written) return written.error();
     return CopyOutcome::Copied;
 }
 
+// The site key a protected site's files are sealed under: the one of the
+// key file in the output folder while its credentials are all still there,
+// else a new one.
+Result<SiteKeyPlan> planSiteKey(const OutputPlan& plan, const StrongKeyring& keyring) {
+    const QString path = plan.outputFolder + QLatin1Char('/') + QLatin1String(kSiteKeyFileName);
+    FileFault fault = FileFault::None;
+    const Result<FileSnapshot> existing = readFileSnapshot(path, &fault);
+    if (!existing && fault != FileFault::Missing) return existing.error();
+    return PlanSiteKey(keyring, existing ? std::optional<QByteArray>(existing->bytes) : std::nullopt);
+}
+
 void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets, const ProtectionKinds& kinds,
-                    LockJobResult& result, UserInteraction& ui) {
+                    const SiteKeyPlan* siteKey, LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
@@ -206,8 +218,10 @@ void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets,
             notCarried.append({copy.source, QStringLiteral("It could not be written (the error is given above)")});
             continue;
         }
-        ++(kinds.encryptsSiteFile(relative) ? result.protectedFiles : result.publicFiles);
+        const bool encrypted = kinds.encryptsSiteFile(relative);
+        ++(encrypted ? result.protectedFiles : result.publicFiles);
         ++(done == ProtectOutcome::Done ? result.copied : result.unchanged);
+        if (encrypted && done == ProtectOutcome::Done && siteKey && siteKey->credentialRemoved) ++result.reencrypted;
     }
     // Links are left out on purpose. Any other file left out makes the job
     // count as not whole: the output folder lacks a file of the site.
@@ -244,7 +258,8 @@ Result<StrongKeyring> deriveJobKeys(LockSettings& settings, LockJobResult& resul
 // pages take it, the master password of a user list, and in strong mode the
 // keys of every credential.
 Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& context,
-                        std::optional<StrongKeyring>& strongKeys, LockJobResult& result, UserInteraction& ui) {
+                        std::optional<StrongKeyring>& strongKeys, std::optional<SiteKeyPlan>& siteKey,
+                        LockJobResult& result, UserInteraction& ui) {
     context.typedSettings = request.settings;
     LockSettings& settings = context.settings;
     settings = request.settings;
@@ -264,6 +279,12 @@ Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& contex
     }
     context.output = request.output ? &*request.output : nullptr;
     context.protectSite = ProtectsSiteFiles(request) && strongKeys;
+    if (context.protectSite) {
+        Result<SiteKeyPlan> plan = planSiteKey(*request.output, *strongKeys);
+        if (!plan) return plan.error();
+        siteKey = std::move(plan).value();
+        context.siteKey = &siteKey->siteKey;
+    }
     context.publicFiles = request.publicFiles;
     context.compatibleAsp = request.compatibleAsp;
     return {};
@@ -280,6 +301,11 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
         }
         if (result.copyFailures > 0) copies += QStringLiteral(", %1 not copied").arg(result.copyFailures);
         closing = copies + QStringLiteral(".\r\n") + closing;
+        if (result.reencrypted > 0) {
+            closing += QStringLiteral("\r\n%1 file(s) were encrypted again under a new site key, since a password "
+                                      "or user was taken away or changed: the old keys open none of them.")
+                           .arg(result.reencrypted);
+        }
     }
     if (!result.compatibleGuardPages.isEmpty()) {
         closing += QStringLiteral("\r\n\r\nStrong mode does not reach ASP pages; these have the compatible guard:");
@@ -345,7 +371,10 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     LockJobResult result;
     ProtectionContext context;
     std::optional<StrongKeyring> strongKeys;
-    if (const Result<void> ready = prepareJob(request, context, strongKeys, result, ui); !ready) return ready.error();
+    std::optional<SiteKeyPlan> siteKey;
+    if (const Result<void> ready = prepareJob(request, context, strongKeys, siteKey, result, ui); !ready) {
+        return ready.error();
+    }
     const ProtectionKinds kinds(context);
 
     const auto total = static_cast<int>(request.files.size());
@@ -413,11 +442,29 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // The pages done before a stop are written too.
     batch.commit();
     if (request.output && !result.cancelled) {
-        copyOtherFiles(*request.output, refusedTargets, kinds, result, ui);
+        // The key file goes first: files sealed under a new site key open as
+        // soon as they are written, and a stop midway leaves files of the old
+        // epoch, which the next run finds and seals again.
+        bool keysWritten = true;
+        if (siteKey && siteKey->writeKeyFile) {
+            const Result<QByteArray> keyFile = BuildSiteKeyFile(*strongKeys, siteKey->siteKey);
+            const Result<CopyOutcome> written =
+                keyFile ? writeRootFile(*request.output, kSiteKeyFileName, *keyFile) : Result<CopyOutcome>(keyFile.error());
+            if (!written) {
+                keysWritten = false;
+                ++result.copyFailures;
+                ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's key file; the site's other files "
+                                                             "were not written. \r\n\r\n") +
+                                                  written.errorMessage());
+            }
+        }
+        if (keysWritten) {
+            copyOtherFiles(*request.output, refusedTargets, kinds, siteKey ? &*siteKey : nullptr, result, ui);
+        }
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.
-            const Result<CopyOutcome> worker = writeSiteWorker(*request.output);
+            const Result<CopyOutcome> worker = writeRootFile(*request.output, kSiteWorkerName, SiteWorkerScript());
             if (!worker) {
                 ++result.copyFailures;
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's service worker. \r\n\r\n") +

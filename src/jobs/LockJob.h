@@ -83,6 +83,9 @@ struct LockJobResult {
     int publicFiles = 0;
     // The files the output folder did not get and why (NotCarriedText).
     QString notCarried;
+    // Protected files written again under a new site key because a
+    // credential of the last run was taken away or changed.
+    int reencrypted = 0;
 };
 
 // How the output of a strong job names an ASP page.

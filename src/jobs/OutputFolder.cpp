@@ -290,22 +290,55 @@ Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target
     return {};
 }
 
+bool ReadInPieces(FileReadStream& file, const std::function<bool(QByteArrayView)>& take) {
+    QByteArray piece(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qsizetype got = file.read(piece.data(), piece.size());
+        if (got < 0) return false;
+        if (got > 0 && !take(QByteArrayView(piece.constData(), got))) return false;
+        if (got < piece.size()) return true;
+    }
+}
+
+bool StreamComparison::take(QByteArrayView piece) {
+    if (!m_same) return false;
+    m_buffer.resize(piece.size());
+    const qsizetype got = m_file.read(m_buffer.data(), piece.size());
+    m_same = got == piece.size() && QByteArrayView(m_buffer.constData(), got) == piece;
+    return m_same;
+}
+
+bool StreamComparison::matchedWhole() {
+    char more = 0;
+    return m_same && m_file.read(&more, 1) == 0;
+}
+
 Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy, const OutputForm* form) {
     // The source is read as it is, never through a link, and its copy keeps
-    // its mode: a private file of the site stays private in the output.
-    FileFault fault = FileFault::None;
-    const Result<FileSnapshot> source = readFileSnapshot(copy.source, &fault);
-    if (!source) return source.error();
+    // its mode: a private file of the site stays private in the output. Files
+    // are read and written in pieces, so their size does not matter.
+    Result<FileReadStream> opened = openFileStream(copy.source);
+    if (!opened) return opened.error();
+    FileReadStream& source = opened.value();
     if (const Result<void> folder = MakeTargetFolder(outputFolder, copy.target); !folder) {
         return folder.error();
     }
-    const FileOwner owner = processOwnerWithMode(source->owner.mode, copy.target);
+    const FileOwner owner = processOwnerWithMode(source.snapshot().owner.mode, copy.target);
 
     FileFault targetFault = FileFault::None;
-    const Result<FileSnapshot> existing = readFileSnapshot(copy.target, &targetFault);
-    const bool same = existing && (form ? form->holds(existing->bytes, source->bytes) : existing->bytes == source->bytes);
-    if (same && holdsOwnCopy(*existing, owner)) {
-        return CopyOutcome::Unchanged;
+    Result<FileReadStream> existing = openFileStream(copy.target, &targetFault);
+    if (existing && holdsOwnCopy(existing->snapshot(), owner)) {
+        FileReadStream& written = existing.value();
+        bool same = false;
+        if (form) {
+            same = form->holds(written, source);
+        } else if (written.snapshot().stamp.size == source.snapshot().stamp.size) {
+            StreamComparison comparison(written);
+            same = ReadInPieces(source, [&](QByteArrayView piece) { return comparison.take(piece); }) &&
+                   comparison.matchedWhole();
+        }
+        if (same) return CopyOutcome::Unchanged;
+        if (!source.rewind()) return Error{source.error()};
     }
     if (targetFault == FileFault::Link) {
         return Error{QStringLiteral("%1 is a link; nothing is written through it.").arg(copy.target)};
@@ -314,16 +347,28 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
     // file of this job's (a rename), never written into.
     WriteOptions options;
     options.owner = owner;
-    if (existing) options.expected = existing->stamp;
-    Result<QByteArray> made = form ? form->make(source->bytes) : Result<QByteArray>(source->bytes);
-    if (!made) return made.error();
+    if (existing) options.expected = existing->snapshot().stamp;
     // The copy takes the target's name only while the source still holds
     // what was read: a source written meanwhile leaves the earlier copy.
     options.sourcePath = copy.source;
-    options.sourceStamp = source->stamp;
-    if (const Result<FileStamp> written = writeFileAtomically(copy.target, *made, options); !written) {
-        return written.error();
-    }
+    options.sourceStamp = source.snapshot().stamp;
+    // Why making the bytes failed, unless it was the write, whose own error
+    // the atomic write reports.
+    QString failure;
+    const ByteBlocks blocks = [&](const std::function<bool(QByteArrayView)>& write) {
+        bool writeFailed = false;
+        const auto writing = [&](QByteArrayView piece) { return !(writeFailed = !write(piece)); };
+        if (form) {
+            const Result<void> made = form->make(source, writing);
+            if (!made && !writeFailed) failure = made.errorMessage();
+            return made.ok();
+        }
+        const bool copied = ReadInPieces(source, writing);
+        if (!copied && !writeFailed) failure = source.error();
+        return copied;
+    };
+    const Result<FileStamp> written = writeFileAtomically(copy.target, blocks, options);
+    if (!written) return failure.isEmpty() ? written.error() : Error{failure};
     return CopyOutcome::Copied;
 }
 

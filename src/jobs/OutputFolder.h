@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIo.h"
 #include "base/Result.h"
 
 #include <QByteArray>
@@ -88,16 +89,19 @@ Result<void> MakeTargetFolder(const QString& outputFolder, const QString& target
 enum class CopyOutcome { Copied, Unchanged };
 
 // What the output folder gets for a source file other than its bytes as they
-// are: `make` turns the original into the file to write; `holds` tells whether
-// a file there already stands for this original, so it is left as it is.
+// are: `make` writes the form of the original, read from its start, to
+// `write` piece by piece; `holds` tells whether the file there already stands
+// for this original (both read from their start), so it is left as it is.
+// Neither needs a file whole in memory.
 struct OutputForm {
-    std::function<Result<QByteArray>(const QByteArray& original)> make;
-    std::function<bool(const QByteArray& written, const QByteArray& original)> holds;
+    std::function<Result<void>(FileReadStream& original, const std::function<bool(QByteArrayView)>& write)> make;
+    std::function<bool(FileReadStream& written, FileReadStream& original)> holds;
 };
 
 // Copies one file into the output folder through an atomic replace, as it is
-// or in the given form. A target that holds the same already is left as it is,
-// so that a second run changes only the files whose content changed.
+// or in the given form, piece by piece. A target that holds the same already is
+// left as it is, so that a second run changes only the files whose content
+// changed.
 Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy,
                                    const OutputForm* form = nullptr);
 
@@ -129,5 +133,25 @@ QString PrivacyLostNote(const OutputPlan& plan);
 // copies hold the originals of pages locked in place and never go into an
 // output folder.
 bool IsBackupName(const QString& fileName);
+
+// Hands what `file` reads from its position on to `take`, piece by piece;
+// false when reading fails or `take` refuses a piece.
+bool ReadInPieces(FileReadStream& file, const std::function<bool(QByteArrayView)>& take);
+
+// Compares what `file` reads, from its position on, with bytes handed over
+// piece by piece.
+class StreamComparison {
+public:
+    explicit StreamComparison(FileReadStream& file) : m_file(file) {}
+    // Whether the file's next bytes are these.
+    bool take(QByteArrayView piece);
+    // Whether everything matched and the file has no byte more.
+    bool matchedWhole();
+
+private:
+    FileReadStream& m_file;
+    QByteArray m_buffer;
+    bool m_same = true;
+};
 
 }  // namespace selvane

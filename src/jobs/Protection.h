@@ -14,6 +14,7 @@
 namespace selvane {
 
 struct StrongKeyring;
+struct SiteKey;
 
 // One file a lock job protects: the page or file as the user has it, and where
 // its protected form goes (empty: over it, in place).
@@ -59,6 +60,8 @@ struct ProtectionContext {
     // Strong jobs into an output folder: the site's other files are encrypted
     // but for these patterns, and the pages hand their keys to the site's worker.
     bool protectSite = false;
+    // A protected site: the key its files are sealed under.
+    const SiteKey* siteKey = nullptr;
     QStringList publicFiles;
     // Strong jobs: ASP pages get the compatible guard all the same.
     bool compatibleAsp = false;

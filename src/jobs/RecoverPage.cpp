@@ -4,6 +4,7 @@
 #include "engine/SiteFile.h"
 #include "engine/StrongHtml.h"
 #include "engine/StrongPage.h"
+#include "jobs/ProtectedFileOpening.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,9 +44,9 @@ Result<void> recoverFile(const QString& pagePath, const QByteArray& password, co
     WriteOptions options;
     options.expected = page->stamp;
     if (IsProtectedSiteFile(*locked)) {
-        const Result<QByteArray> original = OpenProtectedSiteFile(*locked, password, user);
-        if (!original) return Error{pagePath + QStringLiteral(": ") + original.errorMessage()};
-        const Result<FileStamp> written = writeFileAtomically(pagePath, *original, options);
+        const OpenedProtectedFile original = OpenProtectedSiteFileAt(pagePath, *locked, password, user);
+        if (original.fault != ProtectedFileFault::None) return Error{pagePath + QStringLiteral(": ") + original.reason};
+        const Result<FileStamp> written = writeFileAtomically(pagePath, original.bytes, options);
         if (!written) return written.error();
         return {};
     }

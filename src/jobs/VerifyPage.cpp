@@ -8,6 +8,7 @@
 #include "engine/SiteFile.h"
 #include "engine/StrongPage.h"
 #include "jobs/LockJob.h"
+#include "jobs/ProtectedFileOpening.h"
 #include "server/PasswordHash.h"
 #include "server/StrongPhpGuard.h"
 #include "server/Umd5.h"
@@ -269,12 +270,10 @@ VerifyOutcome verifyFile(const QString& path, const QByteArray& password, const 
     if (!page) return fault(VerifyFault::Unreadable, page.errorMessage());
     // A protected site file says so in its first bytes, whatever its name.
     if (IsProtectedSiteFile(page->bytes)) {
-        if (ProtectedSiteFileOpensForUsers(page->bytes) && user.isEmpty()) {
-            return fault(VerifyFault::NeedsUser, QStringLiteral("The file opens for users: give a user name (--user)."));
-        }
-        const Result<QByteArray> opened = OpenProtectedSiteFile(page->bytes, password, user);
-        if (opened) return {};
-        return fault(VerifyFault::WrongPassword, opened.errorMessage());
+        const OpenedProtectedFile opened = OpenProtectedSiteFileAt(path, page->bytes, password, user);
+        if (opened.fault == ProtectedFileFault::NeedsUser) return fault(VerifyFault::NeedsUser, opened.reason);
+        if (opened.fault != ProtectedFileFault::None) return fault(VerifyFault::WrongPassword, opened.reason);
+        return {};
     }
     return protectorFor(path) == PageProtector::Html ? OpenHtmlPage(page->bytes, password, user)
                                                      : OpenServerPage(page->bytes, password, user);

@@ -133,7 +133,7 @@ test('the deploy folder holds no file of the site in clear but the public ones',
     }
     assert.ok(!written.equals(Buffer.from(bytes)), name);
     if (name.endsWith('.html')) continue;
-    assert.ok(written.subarray(0, 15).toString('latin1') === 'selvane-file-1\n', name);
+    assert.ok(written.subarray(0, 15).toString('latin1') === 'selvane-file-2\n', name);
     assert.ok(!written.includes(Buffer.from(bytes).subarray(0, 16)), `${name} shows its first bytes`);
   }
   assert.ok(fs.existsSync(path.join(output, 'selvane-site-worker.js')));

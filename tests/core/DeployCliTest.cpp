@@ -180,7 +180,7 @@ TEST_F(DeployCliTest, StrongJobIntoAFolderProtectsTheSitesFiles) {
     for (const char* name : {"css/site.css", "img/logo.png"}) {
         const QString path = out + u'/' + QString::fromLatin1(name);
         const QByteArray written = TempDir::read(path);
-        EXPECT_TRUE(written.startsWith("selvane-file-1\n")) << name;
+        EXPECT_TRUE(written.startsWith("selvane-file-2\n")) << name;
         EXPECT_FALSE(written.contains(TempDir::read(site + u'/' + QString::fromLatin1(name)))) << name;
         EXPECT_TRUE(VerifyLockedPage(path, "open sesame", {}).opened()) << name;
         EXPECT_EQ(VerifyLockedPage(path, "open sesam", {}).fault, VerifyFault::WrongPassword) << name;
@@ -232,6 +232,66 @@ TEST_F(DeployCliTest, StrongJobIntoAFolderProtectsTheSitesFiles) {
         << errors.toStdString();
     EXPECT_TRUE(output.contains(SiteFilesNote(false, JobVoice::CommandLine))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("\"Lock into folder\""))) << output.toStdString();
+}
+
+// Access taken back: a user removed (or a password changed) starts a new site
+// key, and every protected file is sealed again under it; a user only added
+// keeps the files as they are.
+TEST_F(DeployCliTest, ARemovedUserOpensNothingOfTheNextRunAndAnAddedOneOpensEverything) {
+    writeSite();
+    dir.write(QStringLiteral("site/data/report.json"), "{\"secret\": 42}");
+    const QString options = dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
+    const auto lockFor = [&](const QByteArray& csv) {
+        const QString users = dir.write(QStringLiteral("users.csv"), csv);
+        return run({QStringLiteral("lock"), QStringLiteral("--options"), options, QStringLiteral("--strong"),
+                    QStringLiteral("--users"), users, QStringLiteral("--output"), out, site});
+    };
+    const QStringList files{QStringLiteral("css/site.css"), QStringLiteral("img/logo.png"),
+                            QStringLiteral("data/report.json")};
+    const auto opens = [&](const char* user, const char* password) {
+        int opened = 0;
+        for (const QString& name : files) opened += VerifyLockedPage(out + u'/' + name, password, user).opened();
+        for (const char* page : {"index.html", "about/team.htm"}) {
+            opened += VerifyLockedPage(out + u'/' + QLatin1String(page), password, user).opened();
+        }
+        return opened;
+    };
+
+    ASSERT_EQ(lockFor("alice,apple\r\nbob,berry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_EQ(opens("alice", "apple"), 5);
+    EXPECT_EQ(opens("bob", "berry"), 5);
+    const QMap<QString, FileState> first = snapshot(out);
+
+    // carol added: the same site key, the files stay, the key file grows.
+    ASSERT_EQ(lockFor("alice,apple\r\nbob,berry\r\ncarol,cherry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("0 other file(s) copied"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("encrypted again"))) << output.toStdString();
+    for (const QString& name : files) EXPECT_EQ(snapshot(out).value(name), first.value(name)) << name.toStdString();
+    EXPECT_EQ(opens("carol", "cherry"), 5);
+
+    // bob removed: every protected file is sealed again, and said so.
+    ASSERT_EQ(lockFor("alice,apple\r\ncarol,cherry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("3 file(s) were encrypted again under a new site key")))
+        << output.toStdString();
+    EXPECT_EQ(opens("bob", "berry"), 0);
+    EXPECT_EQ(opens("alice", "apple"), 5);
+    EXPECT_EQ(opens("carol", "cherry"), 5);
+    // bob's key opens the key file he had kept no more than the files.
+    for (const QString& name : files) EXPECT_NE(snapshot(out).value(name), first.value(name)) << name.toStdString();
+
+    // alice's password changed: her old password opens nothing either.
+    ASSERT_EQ(lockFor("alice,apricot\r\ncarol,cherry\r\n"), kExitDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("3 file(s) were encrypted again"))) << output.toStdString();
+    EXPECT_EQ(opens("alice", "apple"), 0);
+    EXPECT_EQ(opens("alice", "apricot"), 5);
+    EXPECT_EQ(opens("carol", "cherry"), 5);
+
+    // The same users again: nothing is written.
+    const QMap<QString, FileState> settled = snapshot(out);
+    ASSERT_EQ(lockFor("carol,cherry\r\nalice,apricot\r\n"), kExitDone) << errors.toStdString();
+    for (const QString& name : files) EXPECT_EQ(snapshot(out).value(name), settled.value(name)) << name.toStdString();
+    EXPECT_EQ(snapshot(out).value(QStringLiteral("selvane-site-keys.json")),
+              settled.value(QStringLiteral("selvane-site-keys.json")));
 }
 
 TEST_F(DeployCliTest, PagesOnlyLeavesTheOtherFilesOut) {
