@@ -196,9 +196,42 @@ Result<SiteKeyPlan> planSiteKey(const OutputPlan& plan, const StrongKeyring& key
     return PlanSiteKey(keyring, existing ? std::optional<QByteArray>(existing->bytes) : std::nullopt);
 }
 
+// Whether a source file of the site registers a service worker of its own.
+bool registersOwnWorker(const QString& path) {
+    const QString lower = path.toLower();
+    if (!lower.endsWith(u".js") && !lower.endsWith(u".mjs") && !lower.endsWith(u".html") && !lower.endsWith(u".htm"))
+        return false;
+    const Result<FileSnapshot> source = readFileSnapshot(path);
+    return source && RegistersServiceWorker(source->bytes);
+}
+
+// What does not fit the site's worker, named in the closing message: a site's
+// own service worker, hosting files left as they are.
+void noteSiteMisfits(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result) {
+    const QDir output(plan.outputFolder);
+    QStringList sources = plan.pages;
+    for (const FileCopy& copy : plan.copies) sources += copy.source;
+    for (const QString& source : sources) {
+        if (registersOwnWorker(source)) {
+            result.siteNotes += QStringLiteral("Registers a service worker of its own, which keeps the site's worker from "
+                                               "opening its files: %1").arg(source);
+        }
+    }
+    for (const FileCopy& copy : plan.copies) {
+        const QString relative = output.relativeFilePath(copy.target);
+        if (IsHostingFile(relative) && !kinds.encryptsSiteFile(relative)) {
+            result.siteNotes += QStringLiteral("Left as it is for the host to read (--protect encrypts it): %1").arg(relative);
+        }
+    }
+}
+
+// `siteKey`: the key a protected site's files are sealed under; null when the
+// job copies the site's other files as they are.
 void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets, const ProtectionKinds& kinds,
                     const SiteKeyPlan* siteKey, LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
+    const bool protectSite = siteKey != nullptr;
+    if (protectSite) noteSiteMisfits(plan, kinds, result);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
     QList<LeftOutFile> notCarried;
@@ -212,6 +245,17 @@ void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets,
             continue;
         }
         const QString relative = output.relativeFilePath(copy.target);
+        // The site's worker and its key file are written under these names.
+        const QString ownFile = !protectSite                                 ? QString()
+                                : relative == QLatin1String(kSiteWorkerName)  ? QStringLiteral("service worker")
+                                : relative == QLatin1String(kSiteKeyFileName) ? QStringLiteral("key file")
+                                                                              : QString();
+        if (!ownFile.isEmpty()) {
+            ++result.copyFailures;
+            result.siteNotes +=
+                QStringLiteral("Not copied, since the site's %1 has its name: %2").arg(ownFile, copy.source);
+            continue;
+        }
         const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
@@ -286,6 +330,7 @@ Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& contex
         context.siteKey = &siteKey->siteKey;
     }
     context.publicFiles = request.publicFiles;
+    context.protectFiles = request.protectFiles;
     context.compatibleAsp = request.compatibleAsp;
     return {};
 }
@@ -313,6 +358,7 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
             closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
         }
     }
+    for (const QString& note : result.siteNotes) closing += QStringLiteral("\r\n") + note;
     if (!result.notCarried.isEmpty()) closing += QStringLiteral("\r\n\r\n") + result.notCarried;
     if (result.strongPhpPages > 0) closing += QStringLiteral("\r\n\r\n") + StrongPhpStoreNote();
     if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning(request.voice);
@@ -464,7 +510,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.
-            const Result<CopyOutcome> worker = writeRootFile(*request.output, kSiteWorkerName, SiteWorkerScript());
+            const QDir root(request.output->outputFolder);
+            QStringList pages;
+            for (const QString& page : request.output->pageTargets) pages += root.relativeFilePath(page);
+            const Result<CopyOutcome> worker =
+                writeRootFile(*request.output, kSiteWorkerName, SiteWorkerScript(SiteLoginPage(pages)));
             if (!worker) {
                 ++result.copyFailures;
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's service worker. \r\n\r\n") +
