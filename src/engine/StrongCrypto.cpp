@@ -1,5 +1,7 @@
 #include "engine/StrongCrypto.h"
 
+#include <QHash>
+
 #include "base/CryptoLibraries.h"
 
 #include <algorithm>
@@ -56,8 +58,44 @@ Result<bool> ensureSiteKeys(LockSettings& settings) {
     return drawn;
 }
 
+namespace {
+
+// The cache of the innermost DerivedKeyCache of this thread, if any.
+thread_local QHash<QByteArray, QByteArray>* derivedKeys = nullptr;
+
+// What a derived key is found by: every input of the derivation, each with
+// its length, so that no two inputs give one text.
+QByteArray derivationInputs(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
+    QByteArray inputs;
+    for (const QByteArray* part : {&password, &salt}) inputs += QByteArray::number(part->size()) + ':' + *part;
+    return inputs + QByteArray::number(iterations) + ':' + QByteArray::number(length);
+}
+
+void wipe(QByteArray& bytes) {
+    bytes.fill('\0');
+}
+
+}  // namespace
+
+DerivedKeyCache::DerivedKeyCache() : m_outer(derivedKeys) {
+    derivedKeys = &m_keys;
+}
+
+DerivedKeyCache::~DerivedKeyCache() {
+    derivedKeys = m_outer;
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) wipe(it.value());
+    QList<QByteArray> inputs = m_keys.keys();
+    m_keys.clear();
+    for (QByteArray& input : inputs) wipe(input);
+}
+
 Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
                                 int length) {
+    QByteArray inputs;
+    if (derivedKeys != nullptr) {
+        inputs = derivationInputs(password, salt, iterations, length);
+        if (const auto known = derivedKeys->constFind(inputs); known != derivedKeys->cend()) return *known;
+    }
     const Result<const LibCrypto*> ssl = libCrypto();
     if (!ssl) return ssl.error();
     QByteArray out(length, '\0');
@@ -66,6 +104,7 @@ Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& sa
                                   bytes(out)) != 1) {
         return cryptoError("PBKDF2");
     }
+    if (derivedKeys != nullptr) derivedKeys->insert(inputs, out);
     return out;
 }
 

@@ -17,9 +17,11 @@
 #include "jobs/JobGuard.h"
 #include "jobs/ProtectionKinds.h"
 #include "lists/RandomString.h"
+#include "server/StrongPhpGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <optional>
 
@@ -225,8 +227,8 @@ void noteSiteMisfits(const OutputPlan& plan, const ProtectionKinds& kinds, LockJ
 
 // `siteKey`: the key a protected site's files are sealed under; null when the
 // job copies the site's other files as they are.
-void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, const SiteKeyPlan* siteKey,
-                    LockJobResult& result, UserInteraction& ui) {
+void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets, const ProtectionKinds& kinds,
+                    const SiteKeyPlan* siteKey, LockJobResult& result, UserInteraction& ui) {
     const QDir output(plan.outputFolder);
     const bool protectSite = siteKey != nullptr;
     if (protectSite) noteSiteMisfits(plan, kinds, result);
@@ -238,6 +240,10 @@ void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, const 
                                                 "from outside the site)")});
     }
     for (const FileCopy& copy : plan.copies) {
+        if (refusedTargets.contains(copy.target)) {
+            ++result.copyFailures;
+            continue;
+        }
         const QString relative = output.relativeFilePath(copy.target);
         // The site's worker and its key file are written under these names.
         const QString ownFile = !protectSite                                 ? QString()
@@ -354,6 +360,7 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
     }
     for (const QString& note : result.siteNotes) closing += QStringLiteral("\r\n") + note;
     if (!result.notCarried.isEmpty()) closing += QStringLiteral("\r\n\r\n") + result.notCarried;
+    if (result.strongPhpPages > 0) closing += QStringLiteral("\r\n\r\n") + StrongPhpStoreNote();
     if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning(request.voice);
     if (result.count > 0) closing += QStringLiteral("\r\n\r\n") + SiteFilesNote(protectSite, request.voice);
     return closing;
@@ -387,6 +394,24 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // Held while files are written, and let go before the closing message,
     // which a window may leave open for long.
     std::optional<FolderLocks> folders = std::move(acquired).value();
+    // What the output folder cannot keep apart is found before anything is
+    // written there: files that would land on one name stay out, named.
+    QSet<QString> refusedTargets;
+    if (request.output) {
+        const Result<OutputFolderTraits> traits = ProbeOutputFolder(request.output->outputFolder);
+        if (!traits) return traits.error();
+        if (traits->caseBlind) {
+            for (const QStringList& group : CaseCollisions(*request.output)) {
+                ui.notify(MessageIcon::Error, CaseCollisionText(request.output->outputFolder, group));
+                for (const QString& target : group) refusedTargets.insert(target);
+            }
+        }
+        if (!traits->keepsModes) {
+            if (const QString note = PrivacyLostNote(*request.output); !note.isEmpty()) {
+                ui.notify(MessageIcon::Warning, note);
+            }
+        }
+    }
 
     if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
     LockJobResult result;
@@ -421,6 +446,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         if (batch.holds(pair.pagePath) || batch.holds(pair.backupPath)) batch.commit();
         ui.progressPage(i, path);
         const QString outputPath = request.output ? request.output->pageTargets.value(i) : QString();
+        if (refusedTargets.contains(outputPath)) continue;
         if (request.output) {
             if (const Result<void> folder = MakeTargetFolder(request.output->outputFolder, outputPath); !folder) {
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path +
@@ -434,9 +460,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
             const QString written = request.output ? outputPath : path;
             const bool weaker = kind.weakerThanAsked();
             const bool backupLeft = !request.output && kind.leavesBackup();
-            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, i](bool done) {
+            const bool strongPhp = isStrong(context.settings) && protectorFor(path) == PageProtector::Php;
+            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, strongPhp, i](bool done) {
                 if (!done) return;
                 if (weaker) result.compatibleGuardPages.append(path);
+                if (strongPhp) ++result.strongPhpPages;
                 if (backupLeft) ++result.backupsWritten;
                 result.rows.append(lockedFileRowFor(written));
                 ui.pageDone(written);
@@ -476,7 +504,9 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                                                   written.errorMessage());
             }
         }
-        if (keysWritten) copyOtherFiles(*request.output, kinds, siteKey ? &*siteKey : nullptr, result, ui);
+        if (keysWritten) {
+            copyOtherFiles(*request.output, refusedTargets, kinds, siteKey ? &*siteKey : nullptr, result, ui);
+        }
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.

@@ -71,6 +71,8 @@ struct LockJobResult {
     QByteArray phpSecret;
     // Strong jobs: the ASP pages, which kept the compatible guard.
     QStringList compatibleGuardPages;
+    // Strong jobs: the PHP pages that got the strong guard.
+    int strongPhpPages = 0;
     // Locking in place: pages whose original now lies beside them in a backup.
     int backupsWritten = 0;
     // Locking into an output folder: other files copied, and those that were

@@ -24,6 +24,20 @@ TEST_P(Pbkdf2Sha256, MatchesThePublishedVector) {
     EXPECT_EQ(key->toHex(), expected.toHex());
 }
 
+// Keys handed out again by a cache are the published ones, the first time and
+// after.
+TEST_P(Pbkdf2Sha256, UnderADerivedKeyCacheGivesTheSameKeyEveryTime) {
+    const Pbkdf2Vector& v = GetParam();
+    const QByteArray expected = QByteArray::fromHex(v.hex);
+    const DerivedKeyCache cache;
+    for (int time = 0; time < 2; ++time) {
+        const Result<QByteArray> key =
+            pbkdf2Sha256(v.password, v.salt, v.iterations, static_cast<int>(expected.size()));
+        ASSERT_TRUE(key.ok());
+        EXPECT_EQ(key->toHex(), expected.toHex()) << time;
+    }
+}
+
 // RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors.
 INSTANTIATE_TEST_SUITE_P(
     Vectors, Pbkdf2Sha256,
@@ -37,6 +51,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
         Pbkdf2Vector{"password", "salt", 4096,
                      "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"}));
+
+// Inputs that run together into one text (password "ab" with salt "c", and
+// "a" with "bc"), or differ only in rounds or length, are different keys to a
+// cache; each gets the key it gets without one.
+TEST(DerivedKeyCacheTest, KeepsEveryInputApart) {
+    struct Inputs {
+        QByteArray password;
+        QByteArray salt;
+        int iterations;
+        int length;
+    };
+    const QList<Inputs> inputs{{"ab", "c", 2, 32}, {"a", "bc", 2, 32}, {"ab", "c", 3, 32},
+                               {"ab", "c", 2, 16}, {"", "abc", 2, 32}, {"abc", "", 2, 32}};
+    QList<QByteArray> uncached;
+    for (const Inputs& in : inputs) uncached.append(*pbkdf2Sha256(in.password, in.salt, in.iterations, in.length));
+    const DerivedKeyCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const Inputs& in = inputs[i];
+            EXPECT_EQ(*pbkdf2Sha256(in.password, in.salt, in.iterations, in.length), uncached[i]) << i;
+        }
+    }
+}
 
 struct HkdfVector {
     const char* key;
