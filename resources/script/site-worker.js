@@ -3,9 +3,11 @@
 // opened it; from then on it answers the site's requests: it fetches each file
 // as the server has it, opens protected files and pages with WebCrypto, and
 // answers with the original bytes, so the browser gets them as from a plain
-// site. Keys live in this worker's memory only, until the browser stops it;
-// the login pages keep them as long as the protection type says (Page: not at
-// all) and hand them over again. Nothing else is stored.
+// site. Files of the segmented format are opened segment by segment as they
+// arrive, and a range asks the server for just the segments that cover it.
+// Keys live in this worker's memory only, until the browser stops it; the
+// pages it opened keep them in their memory, the login pages as long as the
+// protection type says, and hand them over again. Nothing else is stored.
 'use strict';
 
 var FILE_MAGIC = 'selvane-file-1\n';
@@ -17,7 +19,18 @@ var KEY_FILE = 'selvane-site-keys.json';
 var SEGMENT = 65536, SEALED = SEGMENT + 16, HEADER_LIMIT = 4096;
 var siteKeyCache = new Map();  // epoch -> {id: the key that opened it, key: promise of the HKDF key}
 var DATA_START = '<script type="application/json" id="qvstrong">';
-var siteKeys = new Map();      // id (base64) -> {kek: Uint8Array, expires: ms or 0}
+// The site's login page, relative to this script; the job writes it in. A
+// visitor who opens a protected file's address without a key is led there.
+var LOGIN_PAGE = '';
+// id (base64) -> {kek: CryptoKey, expires: ms or 0, page: bool, clients: Set of
+// client ids}. A key of the protection type Page opens requests of the pages
+// it was handed over for only; the other keys open every request of the site.
+var siteKeys = new Map();
+// Page keys handed over for a page about to load: {url, id, until}.
+var handovers = [];
+// The one round of this worker's life in which it asks the open pages for the
+// keys they keep; a worker the browser stopped starts without any.
+var asked = null, askedDone = false;
 
 self.addEventListener('install', function () { self.skipWaiting(); });
 self.addEventListener('activate', function (event) { event.waitUntil(self.clients.claim()); });
@@ -29,29 +42,109 @@ function fromB64(s) {
   return a;
 }
 
-function liveKeys(map) {
+// Takes keys that a page sent: non-extractable AES-GCM keys (CryptoKey).
+function takeKeys(list, clientId) {
+  if (!(list instanceof Array)) return;
+  list.forEach(function (k) {
+    if (!k || typeof k.id !== 'string' || !(k.kek instanceof CryptoKey)) return;
+    var kept = siteKeys.get(k.id);
+    if (!kept || kept.page !== !!k.page) {
+      kept = {kek: k.kek, expires: k.expires || 0, page: !!k.page, clients: new Set()};
+      siteKeys.set(k.id, kept);
+    }
+    kept.kek = k.kek;
+    kept.expires = k.expires || 0;
+    if (kept.page && clientId) kept.clients.add(clientId);
+  });
+}
+
+// The keys that open a request of one client (a page and its subresources).
+// A Cookie key past its expiry is dropped here, the moment it has expired.
+function keysFor(clientId) {
   var now = Date.now(), out = new Map();
-  map.forEach(function (k, id) { if (!k.expires || k.expires > now) out.set(id, k); else map.delete(id); });
+  siteKeys.forEach(function (k, id) {
+    if (k.expires && k.expires <= now) siteKeys.delete(id);
+    else if (!k.page || (clientId && k.clients.has(clientId))) out.set(id, k);
+  });
   return out;
+}
+
+// What a page that opened with keys keeps of them, to answer when asked.
+function keysToKeep(clientId) {
+  var out = [];
+  keysFor(clientId).forEach(function (k, id) { out.push({id: id, kek: k.kek, expires: k.expires, page: k.page}); });
+  return out;
+}
+
+function withoutHash(address) {
+  return String(address).split('#')[0];
+}
+
+// A page that hands over a Page key loads itself (or the address it was asked
+// for) next: that navigation, and only it, gets the key.
+function claimHandover(url, clientId) {
+  var now = Date.now();
+  handovers = handovers.filter(function (h) { return h.until > now; });
+  for (var i = 0; i < handovers.length; i++) {
+    var kept = siteKeys.get(handovers[i].id);
+    if (handovers[i].url === withoutHash(url) && kept) {
+      kept.clients.add(clientId);
+      handovers.splice(i, 1);
+      return;
+    }
+  }
 }
 
 self.addEventListener('message', function (event) {
   var m = event.data || {}, port = event.ports && event.ports[0];
-  if (m.type === 'keys' && m.keys instanceof Array) {
-    m.keys.forEach(function (k) {
-      if (k && typeof k.id === 'string' && typeof k.kek === 'string') {
-        siteKeys.set(k.id, {kek: fromB64(k.kek), expires: k.expires || 0});
-      }
-    });
+  var source = event.source && event.source.id;
+  if (m.type === 'keys') {
+    takeKeys(m.keys, null);
+    if (typeof m.next === 'string' && m.keys instanceof Array) {
+      m.keys.forEach(function (k) {
+        if (k && k.page) handovers.push({url: withoutHash(m.next), id: k.id, until: Date.now() + 30000});
+      });
+    }
+    if (port) port.postMessage({ok: true});
+  } else if (m.type === 'pageKeys') {
+    if (port) port.postMessage({keys: keysToKeep(source)});
   } else if (m.type === 'logout') {
-    forgetAll();
+    logout();
+    if (port) port.postMessage({ok: true});
   }
-  if (port) port.postMessage({ok: true});
 });
 
-function forgetAll() {
+// Forgets every key and tells every open page of the site to drop what it
+// keeps, so no page hands a key back.
+function logout() {
   siteKeys.clear();
   siteKeyCache.clear();
+  handovers = [];
+  asked = Promise.resolve();
+  askedDone = true;
+  self.clients.matchAll({type: 'window', includeUncontrolled: true}).then(function (list) {
+    list.forEach(function (client) { client.postMessage({type: 'logout'}); });
+  });
+}
+
+// Asks the open pages of the site for the keys they keep; pages that do not
+// answer within a second are left behind.
+function askPages() {
+  if (asked) return asked;
+  asked = self.clients.matchAll({type: 'window'}).then(function (list) {
+    return Promise.all(list.map(function (client) {
+      return new Promise(function (resolve) {
+        var channel = new MessageChannel(), timer = setTimeout(resolve, 1000);
+        channel.port1.onmessage = function (event) {
+          clearTimeout(timer);
+          takeKeys(event.data && event.data.keys, client.id);
+          resolve();
+        };
+        try { client.postMessage({type: 'needKeys'}, [channel.port2]); } catch (e) { resolve(); }
+      });
+    }));
+  }).then(null, function () {}).then(function () { askedDone = true; });
+  return asked;
 }
 
 function hasParameter(url, names) {
@@ -63,21 +156,30 @@ function hasParameter(url, names) {
   return false;
 }
 
-
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET') return;
   var url = new URL(request.url);
   if (url.origin !== self.location.origin || request.url.indexOf(self.registration.scope) !== 0) return;
-  if (url.pathname === new URL(self.location.href).pathname) return;
-  if (request.mode === 'navigate') {
-    // Logging out, or a password in the address: the login page deals with it.
-    if (hasParameter(url, ['qvlogout'])) { forgetAll(); return; }
-    if (hasParameter(url, ['qvpwd', 'qvusr'])) return;
+  if (url.pathname === self.location.pathname) {
+    if (url.search === '?page') event.respondWith(pageScript());
+    return;
   }
-  var keys = liveKeys(siteKeys);
-  if (keys.size === 0) return;
-  event.respondWith(answer(request, keys));
+  var navigate = request.mode === 'navigate';
+  var client = navigate ? event.resultingClientId : event.clientId;
+  if (navigate) {
+    // Logging out, or a password in the address: the login page deals with it.
+    if (hasParameter(url, ['qvlogout'])) { logout(); return; }
+    if (hasParameter(url, ['qvpwd', 'qvusr'])) return;
+    if (client) claimHandover(request.url, client);
+  }
+  // A worker that knows no key for the request and has asked the open pages
+  // already leaves the request to the browser; navigations still pass where
+  // the site has a login page, so a protected file's address can lead to it.
+  if (askedDone && keysFor(client).size === 0 && (!navigate || !LOGIN_PAGE)) return;
+  event.respondWith(askPages().then(function () {
+    return answer(request, keysFor(client), navigate);
+  }));
 });
 
 function startsWith(bytes, text) {
@@ -100,7 +202,9 @@ function latin1(bytes) {
 }
 
 function gcmOpen(key, nonce, data) {
-  return crypto.subtle.importKey('raw', key, 'AES-GCM', false, ['decrypt']).then(function (k) {
+  var imported = key instanceof CryptoKey ? Promise.resolve(key)
+      : crypto.subtle.importKey('raw', key, 'AES-GCM', false, ['decrypt']);
+  return imported.then(function (k) {
     return crypto.subtle.decrypt({name: 'AES-GCM', iv: nonce}, k, data);
   }).then(function (b) { return new Uint8Array(b); });
 }
@@ -305,13 +409,6 @@ function refused(status) {
   return new Response('', {status: status, headers: {'Cache-Control': 'no-store'}});
 }
 
-function plainHeaders(header, length) {
-  var h = new Headers({'Content-Type': header.type || 'application/octet-stream',
-                       'Cache-Control': 'no-store', 'Accept-Ranges': header.deflate ? 'none' : 'bytes'});
-  if (length >= 0) h.set('Content-Length', String(length));
-  return h;
-}
-
 // How many segments a file of `total` bytes has, and the original size:
 // {count, lastSize, size}, or null when the size cannot be one of the format.
 function layout(header, total) {
@@ -337,6 +434,91 @@ function readAtLeast(reader, bytes, count) {
     if (r.done) return {bytes: bytes, ended: true};
     return readAtLeast(reader, joinBytes(bytes, new Uint8Array(r.value)), count);
   });
+}
+
+// The original of a protected file or strong page that one of the keys opens:
+// {bytes, type, page}, or null.
+function openAnswer(bytes, keys, served, navigate) {
+  if (startsWith(bytes, FILE_MAGIC)) return openFile(bytes, keys);
+  if (!/html/i.test(served) && !navigate) return Promise.resolve(null);
+  return openPage(bytes, keys).then(function (plain) {
+    if (plain) plain.page = true;
+    return plain;
+  });
+}
+
+function mediaType(type) {
+  return (type || '').split(';')[0].trim().toLowerCase();
+}
+
+function charsetOf(type) {
+  var m = /;\s*charset\s*=\s*"?([^";\s]+)/i.exec(type || '');
+  return m ? m[1] : '';
+}
+
+// The type of an opened file: its own, unless it is unknown
+// (application/octet-stream) and the server names one; with the server's
+// charset where the server gives one, as the browser reads a plain site's
+// file. A page keeps the type and charset it was locked with.
+function answerType(plain, served) {
+  if (plain.page) return plain.type;
+  var known = function (t) {
+    var m = mediaType(t);
+    return m && m !== 'application/octet-stream' ? m : '';
+  };
+  var type = known(plain.type) || known(served) || 'application/octet-stream';
+  var charset = charsetOf(served) || charsetOf(plain.type);
+  return charset ? type + '; charset=' + charset : type;
+}
+
+// The server's headers, but those that describe the body it sent; `size` is
+// the length of the body this worker answers with (-1: not known ahead).
+function passedHeaders(response, type, size, ranges) {
+  var headers = new Headers(response.headers);
+  ['Content-Type', 'Content-Length', 'Content-Range', 'Content-Encoding', 'Transfer-Encoding', 'Accept-Ranges',
+   'Content-MD5', 'Digest', 'Repr-Digest', 'Content-Digest'].forEach(function (name) { headers.delete(name); });
+  headers.set('Content-Type', type);
+  headers.set('Accept-Ranges', ranges === false ? 'none' : 'bytes');
+  if (size >= 0) headers.set('Content-Length', String(size));
+  return headers;
+}
+
+// A page this worker opened loads the page script, which keeps its keys for
+// a worker the browser stopped, opens its <object> and <embed> files and saves
+// its downloads as originals.
+function withPageScript(plain) {
+  if (!plain.page || /charset=utf-16/i.test(plain.type)) return plain;
+  var tag = new TextEncoder().encode('<script src="' + self.location.pathname + '?page" async></script>');
+  var whole = new Uint8Array(plain.bytes.length + tag.length);
+  whole.set(plain.bytes);
+  whole.set(tag, plain.bytes.length);
+  plain.bytes = whole;
+  return plain;
+}
+
+// A protected file opened without a key by a navigation: the site's login,
+// which comes back to the file after it.
+function toLogin(request) {
+  if (!LOGIN_PAGE) return null;
+  var login = new URL(LOGIN_PAGE, self.location.href), file = new URL(request.url);
+  if (login.pathname === file.pathname) return null;
+  login.search = '?qvnext=' + encodeURIComponent(file.pathname + file.search + file.hash);
+  return Response.redirect(login.href, 302);
+}
+
+// The server's answer as it came, of which `head` was read already.
+function passedOn(response, reader, head) {
+  var body = new ReadableStream({
+    start: function (controller) { if (head.length) controller.enqueue(head); },
+    pull: function (controller) {
+      return reader.read().then(function (r) {
+        if (r.done) controller.close();
+        else controller.enqueue(new Uint8Array(r.value));
+      });
+    },
+    cancel: function () { return reader.cancel(); }
+  });
+  return new Response(body, {status: response.status, statusText: response.statusText, headers: response.headers});
 }
 
 // A request with a Range header for a segmented file without compression:
@@ -370,7 +552,8 @@ function answerRange(request, keys, range) {
           var body = segmentStream(r.body.getReader(), new Uint8Array(0), key, header, first, shape.count,
                                    shape.lastSize, part.first - first * SEGMENT, length,
                                    function () { sent.abort(); });
-          var headers = plainHeaders(header, length);
+          var type = answerType({type: header.type}, r.headers.get('Content-Type') || '');
+          var headers = passedHeaders(r, type, length, true);
           headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + shape.size);
           return new Response(body, {status: 206, headers: headers});
         });
@@ -387,31 +570,46 @@ function answerSegmented(request, response, reader, start, header, keys, abort) 
     var shape = response.headers.get('Content-Encoding') || !total ? null : layout(header, total);
     var body = segmentStream(reader, start.subarray(header.bytes.length), key, header, 0, -1, 0, 0, -1, abort);
     if (header.deflate) body = body.pipeThrough(new DecompressionStream('deflate'));
-    return new Response(body, {status: 200, headers: plainHeaders(header, shape && !header.deflate ? shape.size : -1)});
+    var type = answerType({type: header.type}, response.headers.get('Content-Type') || '');
+    var headers = passedHeaders(response, type, shape && !header.deflate ? shape.size : -1, !header.deflate);
+    return new Response(body, {status: 200, statusText: response.statusText, headers: headers});
   });
 }
 
-function answer(request, keys) {
+// `keys`: those that open the request's client; none, when the worker holds
+// no key for it (a navigation then to a protected file leads to the login).
+function answer(request, keys, navigate) {
   var range = request.headers.get('Range');
-  if (range && request.mode !== 'navigate') {
-    return answerRange(request, keys, range).then(function (r) { return r || answerWhole(request, keys, range); });
+  if (range && !navigate && keys.size) {
+    return answerRange(request, keys, range).then(function (r) {
+      return r || answerWhole(request, keys, range, navigate);
+    });
   }
-  return answerWhole(request, keys, range);
+  return answerWhole(request, keys, range, navigate);
 }
 
-function answerWhole(request, keys, range) {
+function answerWhole(request, keys, range, navigate) {
   // The whole file is fetched. A subresource integrity hash is of the
   // original, which the browser checks against this worker's answer; the
   // encrypted file is fetched without it.
   var controller = new AbortController();
   var abort = function () { controller.abort(); };
-  var whole = request.mode === 'navigate' ? request : new Request(request.url, fetchInit(request, controller));
+  var whole = navigate ? request : new Request(request.url, fetchInit(request, controller));
   return fetch(whole).then(function (response) {
     if (response.status !== 200 || response.type === 'opaqueredirect' || !response.body) return response;
+    if (keys.size === 0 && !navigate) return response;
+    var served = response.headers.get('Content-Type') || '';
     var reader = response.body.getReader();
     return readAtLeast(reader, new Uint8Array(0), SEGMENTED_MAGIC.length).then(function (got) {
-      if (!startsWith(got.bytes, SEGMENTED_MAGIC)) return readRest(reader, got).then(function (bytes) {
-        return answerBuffered(request, response, bytes, keys, range);
+      var segmented = startsWith(got.bytes, SEGMENTED_MAGIC), file = segmented || startsWith(got.bytes, FILE_MAGIC);
+      if (file && keys.size === 0) {
+        var login = toLogin(request);
+        if (login) { reader.cancel().then(null, function () {}); abort(); return login; }
+      }
+      // What no key can open goes on as the server sent it, as it arrives.
+      if (keys.size === 0 || (!file && !navigate && !/html/i.test(served))) return passedOn(response, reader, got.bytes);
+      if (!segmented) return readRest(reader, got).then(function (bytes) {
+        return answerBuffered(request, response, bytes, keys, range, navigate);
       });
       return readAtLeast(reader, got.bytes, HEADER_LIMIT).then(function (more) {
         var header = segmentedHeader(more.bytes);
@@ -443,24 +641,145 @@ function readRest(reader, got) {
 
 // Files of the earlier format, pages and anything else: answered from the
 // whole bytes.
-function answerBuffered(request, response, bytes, keys, range) {
+function answerBuffered(request, response, bytes, keys, range, navigate) {
   var served = response.headers.get('Content-Type') || '';
   var isFile = startsWith(bytes, FILE_MAGIC);
-  var opened = isFile ? openFile(bytes, keys)
-      : /html/i.test(served) || request.mode === 'navigate' ? openPage(bytes, keys) : Promise.resolve(null);
-  return opened.then(null, function () { return null; }).then(function (plain) {
+  return openAnswer(bytes, keys, served, navigate).then(null, function () { return null; }).then(function (plain) {
     if (!plain) {
       // A protected file no key opens is refused, never handed on encrypted.
       if (isFile) return refused(403);
       return new Response(bytes, {status: response.status, statusText: response.statusText, headers: response.headers});
     }
-    var headers = new Headers({'Content-Type': plain.type || served || 'application/octet-stream',
-                               'Cache-Control': 'no-store', 'Accept-Ranges': 'bytes'});
-    var part = range ? rangeOf(range, plain.bytes.length) : null;
+    withPageScript(plain);
+    var size = plain.bytes.length, part = range ? rangeOf(range, size) : null;
+    var headers = passedHeaders(response, answerType(plain, served), part ? part.last - part.first + 1 : size);
     if (part) {
-      headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + plain.bytes.length);
+      headers.set('Content-Range', 'bytes ' + part.first + '-' + part.last + '/' + size);
       return new Response(plain.bytes.slice(part.first, part.last + 1), {status: 206, headers: headers});
     }
-    return new Response(plain.bytes, {status: 200, headers: headers});
+    return new Response(plain.bytes, {status: 200, statusText: response.statusText, headers: headers});
   });
+}
+
+function pageScript() {
+  var text = '(' + pageAgent.toString() + ')(' + JSON.stringify(self.registration.scope) + ');\n';
+  return new Response(text, {headers: {'Content-Type': 'text/javascript; charset=utf-8', 'Cache-Control': 'no-cache'}});
+}
+
+// The page script: it runs in the pages this worker opened, never in the
+// worker itself. It keeps the keys its page was opened with in the page's
+// memory and hands them to a worker that the browser stopped and started
+// again; it drops them when any page of the site logs out. It opens the
+// files of <object> and <embed> (whose loads no service worker sees) through
+// the worker as blob: addresses, saves <a download> links as their originals,
+// and shows the page at its #fragment after a login.
+function pageAgent(scope) {
+  var sw = navigator.serviceWorker;
+  if (!sw || !sw.controller) return;
+  var kept = [];
+  function live() {
+    var now = Date.now();
+    kept = kept.filter(function (k) { return !k.expires || k.expires > now; });
+    return kept;
+  }
+  function forget() {
+    kept = [];
+    try {
+      sessionStorage.removeItem('qvstrong');
+      sessionStorage.removeItem('qvstronghop');
+    } catch (e) {}
+  }
+  sw.addEventListener('message', function (event) {
+    var m = event.data || {}, port = event.ports && event.ports[0];
+    if (m.type === 'needKeys' && port) port.postMessage({keys: live()});
+    else if (m.type === 'logout') forget();
+  });
+  sw.startMessages();
+  try {
+    new BroadcastChannel('qvstrong').onmessage = function (event) {
+      if (event.data && event.data.type === 'logout') forget();
+    };
+  } catch (e) {}
+  var channel = new MessageChannel();
+  channel.port1.onmessage = function (event) {
+    if (event.data && event.data.keys instanceof Array) kept = event.data.keys;
+  };
+  sw.controller.postMessage({type: 'pageKeys'}, [channel.port2]);
+
+  function inSite(address) {
+    return typeof address === 'string' && address.indexOf(scope) === 0;
+  }
+  function fileName(link, response, address) {
+    var given = link.getAttribute('download');
+    if (given) return given;
+    var m = /filename\*=UTF-8''([^;]+)|filename="?([^";]+)"?/i.exec(response.headers.get('Content-Disposition') || '');
+    if (m) {
+      try { return m[1] ? decodeURIComponent(m[1]) : m[2]; } catch (e) {}
+    }
+    var last = new URL(address).pathname.split('/').pop();
+    try { return decodeURIComponent(last) || 'download'; } catch (e) { return last || 'download'; }
+  }
+  document.addEventListener('click', function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a[download]') : null;
+    if (!link || event.defaultPrevented || event.button !== 0 || !inSite(link.href)) return;
+    event.preventDefault();
+    var address = link.href;
+    fetch(address).then(function (response) {
+      return response.blob().then(function (blob) {
+        var save = document.createElement('a');
+        save.href = URL.createObjectURL(blob);
+        save.download = fileName(link, response, address);
+        save.style.display = 'none';
+        document.body.appendChild(save);
+        save.click();
+        save.remove();
+        setTimeout(function () { URL.revokeObjectURL(save.href); }, 60000);
+      });
+    });
+  });
+
+  function openEmbedded() {
+    var list = document.querySelectorAll('object[data], embed[src]');
+    for (var i = 0; i < list.length; i++) {
+      (function (element) {
+        var attribute = element.tagName === 'OBJECT' ? 'data' : 'src';
+        var address = element[attribute];
+        if (!inSite(address)) return;
+        fetch(address).then(function (response) {
+          return response.ok ? response.blob() : null;
+        }).then(function (blob) {
+          if (!blob || !element.parentNode) return;
+          var copy = element.cloneNode(true);
+          copy.setAttribute(attribute, URL.createObjectURL(blob));
+          element.parentNode.replaceChild(copy, element);
+        });
+      })(list[i]);
+    }
+  }
+
+  // The login page reloaded itself with the key: the reload shows the page at
+  // the top, and the page goes to its #fragment as the original would.
+  function toFragment() {
+    var mark;
+    try { mark = JSON.parse(sessionStorage.getItem('qvstrongworker') || 'null'); } catch (e) { mark = null; }
+    if (!mark || mark.url !== location.href.split('#')[0]) return;
+    try { sessionStorage.removeItem('qvstrongworker'); } catch (e) {}
+    // Restored now, the reload's scroll position would win over the fragment;
+    // going back to the page later restores its position again.
+    window.addEventListener('pagehide', function () {
+      try { history.scrollRestoration = 'auto'; } catch (e) {}
+    });
+    var id = location.hash.substring(1), target = null;
+    try { id = decodeURIComponent(id); } catch (e) {}
+    if (id) target = document.getElementById(id) || document.getElementsByName(id)[0];
+    if (target) target.scrollIntoView();
+  }
+
+  function ready() {
+    openEmbedded();
+    if (document.readyState === 'complete') toFragment();
+    else window.addEventListener('load', toFragment);
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready);
+  else ready();
 }

@@ -65,9 +65,15 @@ function qvIdOf(kek) {
   }).then(function (mac) { return qvToB64(new Uint8Array(mac).subarray(0, 16)); });
 }
 
+// A key-encryption key as a WebCrypto key that no script can read back.
+function qvKeyObject(kek) {
+  if (window.CryptoKey && kek instanceof CryptoKey) return Promise.resolve(kek);
+  return window.crypto.subtle.importKey('raw', kek, 'AES-GCM', false, ['decrypt']);
+}
+
 function qvGcmOpen(key, nonce, data) {
   var subtle = window.crypto.subtle;
-  return subtle.importKey('raw', key, 'AES-GCM', false, ['decrypt']).then(function (k) {
+  return qvKeyObject(key).then(function (k) {
     return subtle.decrypt({name: 'AES-GCM', iv: nonce}, k, data);
   }).then(function (b) { return new Uint8Array(b); });
 }
@@ -116,10 +122,38 @@ function qvWorkerPossible() {
   try { return !!(window.isSecureContext && navigator.serviceWorker && window.MessageChannel); } catch (e) { return false; }
 }
 
+// The site's worker, registered once a page of the site shows: before the
+// login, so a browser that refuses service workers is told at once, and the
+// worker is ready when the key comes.
+function qvRegisterWorker() {
+  var d = qvData();
+  if (!d.worker || !qvWorkerPossible()) return Promise.resolve(null);
+  if (!qvRegisterWorker.p) {
+    qvRegisterWorker.p = navigator.serviceWorker.register(d.worker).then(function () {
+      return navigator.serviceWorker.ready;
+    });
+    // The browser refuses the site's worker (it does when it blocks cookies
+    // and site data): the pages open, but not their images, styles and files.
+    qvRegisterWorker.p.then(null, function () { qvWorkerNote(true); });
+  }
+  return qvRegisterWorker.p;
+}
+
+// Where the login goes after it: the page itself, or the file of the site whose
+// address led here (qvnext), never another site.
+function qvNextAddress() {
+  var here = window.location.href, next = qvNextAddress.next || '';
+  if (!next) return here;
+  try {
+    var url = new URL(next, here);
+    return url.origin === window.location.origin ? url.href : here;
+  } catch (e) { return here; }
+}
+
 function qvHandToWorker(kek, id) {
   var d = qvData(), c = qvConfig;
   if (!d.worker || !qvWorkerPossible()) return Promise.resolve(false);
-  var here = window.location.href.split('#')[0], mark = 'qvstrongworker', session = qvStorage('sessionStorage');
+  var next = qvNextAddress(), here = next.split('#')[0], mark = 'qvstrongworker', session = qvStorage('sessionStorage');
   // When the worker took the key and still the login page came back, it
   // cannot open this page: show it here rather than go round again.
   try {
@@ -130,10 +164,11 @@ function qvHandToWorker(kek, id) {
     }
   } catch (e) {}
   var expires = c.protection == 2 ? new Date().getTime() + c.cookieDays * 86400000 : 0;
-  var message = {type: 'keys', keys: [{id: id, kek: qvToB64(kek), expires: expires}]};
-  var handed = navigator.serviceWorker.register(d.worker).then(function () {
-    return navigator.serviceWorker.ready;
-  }).then(function (registration) {
+  var handed = Promise.all([qvRegisterWorker(), qvKeyObject(kek)]).then(function (got) {
+    var registration = got[0], key = got[1];
+    if (!registration || !registration.active) return false;
+    // A Page key opens the page that loads next only (and its files).
+    var message = {type: 'keys', next: here, keys: [{id: id, kek: key, expires: expires, page: c.protection == 0}]};
     return new Promise(function (resolve) {
       var channel = new MessageChannel();
       channel.port1.onmessage = function () { resolve(true); };
@@ -144,7 +179,11 @@ function qvHandToWorker(kek, id) {
   return Promise.race([handed, late]).then(function (ok) {
     if (!ok) return false;
     try { if (session) session.setItem(mark, JSON.stringify({url: here, at: new Date().getTime()})); } catch (e) {}
-    window.location.reload();
+    // The page that loads goes to its #fragment itself; the reload would
+    // bring back this page's scroll position.
+    try { window.history.scrollRestoration = 'manual'; } catch (e) {}
+    if (next === window.location.href) window.location.reload();
+    else window.location.replace(next);
     return true;
   }, function () { return false; });
 }
@@ -157,17 +196,18 @@ function qvOpened(kek, id, bytes) {
   });
 }
 
-// The site's files need its worker: where the browser cannot run one, the
-// form stays and says why they will not show.
-function qvWorkerNote() {
-  if (!qvData().worker || qvWorkerPossible()) return;
+// The site's files need its worker: where the browser cannot run one, or
+// refuses to register it, the form stays and says why they will not show.
+function qvWorkerNote(refused) {
+  if (!qvData().worker || (!refused && qvWorkerPossible())) return;
   var d = document.getElementById('htdiv');
   if (!d || document.getElementById('qvworkernote')) return;
   var p = document.createElement('p');
   p.id = 'qvworkernote';
   var secure = false;
   try { secure = !!window.isSecureContext; } catch (e) {}
-  p.appendChild(document.createTextNode(secure ? qvConfig.texts.serviceWorkersRefused : qvConfig.texts.noSecureConnection));
+  p.appendChild(document.createTextNode(secure || refused ? qvConfig.texts.serviceWorkersRefused
+                                                          : qvConfig.texts.noSecureConnection));
   d.appendChild(p);
 }
 
@@ -183,8 +223,9 @@ function qvReadList(store, item) {
   } catch (e) { return []; }
 }
 
-// Keys kept by earlier logins that have not expired. An expired key (or
-// anything else that is no key) is removed the first time a page sees it.
+// Keys kept by earlier logins that have not expired: {id, kek, expires}. An
+// expired key (or anything else that is no key) is removed the first time a
+// page sees it.
 function qvStoredKeys() {
   var out = [], now = new Date().getTime();
   var sources = [[qvStorage('sessionStorage'), qvHopName], [qvStorage('sessionStorage'), qvStoreName],
@@ -192,14 +233,14 @@ function qvStoredKeys() {
   for (var s = 0; s < sources.length; s++) {
     var list = qvReadList(sources[s][0], sources[s][1]);
     var live = list.filter(function (x) { return x && x.id && x.kek && (!x.expires || x.expires > now); });
-    out = out.concat(live);
+    out = out.concat(live.map(function (x) { return {id: x.id, kek: qvFromB64(x.kek), expires: x.expires}; }));
     if (live.length === list.length || !sources[s][0]) continue;
     try {
       if (live.length) sources[s][0].setItem(sources[s][1], JSON.stringify(live));
       else sources[s][0].removeItem(sources[s][1]);
     } catch (e) {}
   }
-  return out;
+  return Promise.resolve(out);
 }
 
 function qvKeep(store, item, kek, id, expires) {
@@ -224,12 +265,9 @@ function qvRemember(kek, id) {
   if (c.standalone) qvKeep(qvStorage('sessionStorage'), qvHopName, kek, id, new Date().getTime() + 60000);
 }
 
-function qvForget() {
-  try {
-    if (navigator.serviceWorker && navigator.serviceWorker.controller) {
-      navigator.serviceWorker.controller.postMessage({type: 'logout'});
-    }
-  } catch (e) {}
+// Drops what this page keeps; forget() also makes the site's worker and
+// every open page of the site drop theirs.
+function qvDropKept() {
   var stores = [qvStorage('sessionStorage'), qvStorage('localStorage')];
   for (var i = 0; i < stores.length; i++) {
     try {
@@ -241,6 +279,36 @@ function qvForget() {
   }
 }
 
+function qvForget() {
+  try {
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) {
+      navigator.serviceWorker.controller.postMessage({type: 'logout'});
+    }
+  } catch (e) {}
+  try { new BroadcastChannel(qvStoreName).postMessage({type: 'logout'}); } catch (e) {}
+  qvDropKept();
+}
+
+// A worker that the browser stopped asks the open pages for their keys; a
+// login page has none to give. Another page's logout reaches it too.
+function qvListen() {
+  try {
+    if (navigator.serviceWorker) {
+      navigator.serviceWorker.addEventListener('message', function (event) {
+        var m = event.data || {}, port = event.ports && event.ports[0];
+        if (m.type === 'needKeys' && port) port.postMessage({keys: []});
+        else if (m.type === 'logout') qvDropKept();
+      });
+      navigator.serviceWorker.startMessages();
+    }
+  } catch (e) {}
+  try {
+    new BroadcastChannel(qvStoreName).onmessage = function (event) {
+      if (event.data && event.data.type === 'logout') qvDropKept();
+    };
+  } catch (e) {}
+}
+
 function qvDecodeParameter(v) {
   try { return decodeURIComponent(v.replace(/\+/g, ' ')); } catch (e) { return unescape(v); }
 }
@@ -249,7 +317,7 @@ function qvDecodeParameter(v) {
 // any case) and takes them out of the address bar, so the password stays in
 // neither the history nor a bookmark.
 function qvReadAddress() {
-  var found = {pwd: '', usr: '', logout: false, any: false};
+  var found = {pwd: '', usr: '', logout: false, next: '', any: false};
   function scan(part) {
     if (!part || part.length < 2) return part;
     var keep = [], pairs = part.substring(1).split('&');
@@ -259,6 +327,7 @@ function qvReadAddress() {
       if (name === 'qvpwd') { found.pwd = qvDecodeParameter(value); found.any = true; }
       else if (name === 'qvusr') { found.usr = qvDecodeParameter(value); found.any = true; }
       else if (name === 'qvlogout') { found.logout = true; found.any = true; }
+      else if (name === 'qvnext') { found.next = qvDecodeParameter(value); found.any = true; }
       else if (kv !== '') keep.push(kv);
     }
     return keep.length ? part.charAt(0) + keep.join('&') : '';
@@ -267,6 +336,7 @@ function qvReadAddress() {
   // of the address bar already.
   var search = scan(window.qvAddress ? qvAddress.search : window.location.search);
   var hash = scan(window.qvAddress ? qvAddress.hash : window.location.hash);
+  qvNextAddress.next = found.next;
   if (found.any && window.history && window.history.replaceState) {
     try { window.history.replaceState(window.history.state, '', window.location.pathname + search + hash); } catch (e) {}
   }
@@ -307,12 +377,16 @@ function qvTry(pwd, usr, msg1) {
 }
 
 function qvTryStored() {
-  var d = qvData(), ids = {}, kept = qvStoredKeys(), candidates = [];
+  return qvStoredKeys().then(qvTryKept);
+}
+
+function qvTryKept(kept) {
+  var d = qvData(), ids = {}, candidates = [];
   for (var i = 0; i < d.keys.length; i++) ids[d.keys[i].id] = true;
   for (var j = 0; j < kept.length; j++) if (ids[kept[j].id]) candidates.push(kept[j]);
   function next(n) {
     if (n >= candidates.length) return Promise.resolve(false);
-    var kek = qvFromB64(candidates[n].kek);
+    var kek = candidates[n].kek;
     return qvOpen(kek, candidates[n].id).then(function (bytes) {
       if (!bytes) return next(n + 1);
       var session = qvStorage('sessionStorage');
@@ -389,8 +463,10 @@ function ht_check() {
   dishint();
   if (!qvHasCrypto()) { qvNoCrypto(); return; }
   qvWorkerNote();
+  qvListen();
   var address = qvReadAddress();
   if (address.logout) qvForget();
+  qvRegisterWorker();
   var attempt = address.pwd !== '' ? qvTry(address.pwd, address.usr, 1) : Promise.resolve(false);
   attempt.then(function (opened) {
     return opened || address.logout ? opened : qvTryStored();

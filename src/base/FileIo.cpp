@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include <dirent.h>
+#include <time.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -290,6 +292,51 @@ ByteBlocks blocksOf(const QByteArray& bytes) {
     return [&bytes](const auto& write) { return write(bytes); };
 }
 
+qint64 nowNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// The system stamps a change with a clock that moves in steps of a few
+// milliseconds (a timer tick), so writes within one step leave the times as
+// they were. A file changed within a step of the read is "racy": a write that
+// went on during the read might not show in its stamp.
+constexpr qint64 kRacyNs = 10 * 1000 * 1000;
+
+// Whether the bytes read are the file's own as a whole: the file still has
+// the stamp taken before the read, and the name still stands for it. A racy
+// file is read once more, after the clock has moved past its stamp, and must
+// give the same bytes.
+bool readWhole(int fd, const QString& path, qint64 startedNs, const FileSnapshot& snapshot) {
+    const auto unchanged = [&]() {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || stampOf(now) != snapshot.stamp) return false;
+        const std::optional<FileStamp> named = currentStamp(path);
+        return named && *named == snapshot.stamp;
+    };
+    if (!unchanged()) return false;
+    if (std::max(snapshot.stamp.modifiedNs, snapshot.stamp.changedNs) < startedNs - kRacyNs) return true;
+    struct timespec pause {0, kRacyNs};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
+    QByteArray block(qsizetype(64 * 1024), Qt::Uninitialized);
+    qint64 offset = 0;
+    while (true) {
+        const ssize_t got = ::pread(fd, block.data(), static_cast<size_t>(block.size()), offset);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return false;
+        }
+        if (got == 0) break;
+        if (offset + got > snapshot.bytes.size() ||
+            std::memcmp(block.constData(), snapshot.bytes.constData() + offset, static_cast<size_t>(got)) != 0) {
+            return false;
+        }
+        offset += got;
+    }
+    return offset == snapshot.bytes.size() && unchanged();
+}
+
 }  // namespace
 
 FileOwner processOwnerWithMode(unsigned mode, const QString& path) {
@@ -390,6 +437,7 @@ Result<FileReadStream> openFileStream(const QString& path, FileFault* fault) {
 }
 
 Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, bool withBytes) {
+    const qint64 startedNs = nowNs();
     Result<FileReadStream> stream = openFileStream(path, fault);
     if (!stream) return stream.error();
     FileReadStream& file = stream.value();
@@ -406,6 +454,9 @@ Result<FileSnapshot> readFileSnapshot(const QString& path, FileFault* fault, boo
         if (filled < snapshot.bytes.size()) break;
     }
     snapshot.bytes.truncate(filled);
+    if (!readWhole(file.descriptor(), path, startedNs, snapshot)) {
+        return fail(fault, FileFault::Changed, cannotRead(path, changedText()));
+    }
     return snapshot;
 }
 
@@ -428,7 +479,9 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       m_file(std::exchange(other.m_file, -1)),
       m_size(other.m_size),
       m_expected(other.m_expected),
-      m_expectAbsent(other.m_expectAbsent) {}
+      m_expectAbsent(other.m_expectAbsent),
+      m_sourcePath(std::move(other.m_sourcePath)),
+      m_sourceStamp(other.m_sourceStamp) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this != &other) {
@@ -441,6 +494,8 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         m_size = other.m_size;
         m_expected = other.m_expected;
         m_expectAbsent = other.m_expectAbsent;
+        m_sourcePath = std::move(other.m_sourcePath);
+        m_sourceStamp = other.m_sourceStamp;
     }
     return *this;
 }
@@ -501,6 +556,8 @@ Result<StagedFile> stageFile(const QString& path, const ByteBlocks& blocks, cons
     staged.m_folder = folder.release();
     staged.m_expected = options.expected;
     staged.m_expectAbsent = options.expectAbsent;
+    staged.m_sourcePath = options.sourcePath;
+    staged.m_sourceStamp = options.sourceStamp;
     // From here on, a failure removes the temporary file with `staged`.
     const auto failed = [&](FileFault kind, const QString& why) { return fail(fault, kind, cannotWrite(path, why)); };
 
@@ -543,6 +600,12 @@ Result<FileStamp> publishStagedFile(StagedFile& staged, FileFault* fault) {
 
     // Checked once more right before the rename: the time between reading a
     // page and replacing it may be long.
+    if (used.m_sourceStamp && currentStamp(used.m_sourcePath) != used.m_sourceStamp) {
+        return fail(fault, FileFault::Changed,
+                    QStringLiteral("Cannot write the file %1: its source %2 was changed by another program while "
+                                   "it was being worked on")
+                        .arg(path, used.m_sourcePath));
+    }
     if (used.m_expected) {
         struct stat now {};
         if (::fstatat(folder, used.m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -93,6 +93,8 @@ public:
     // Goes back to the file's first byte; false when the system refuses.
     bool rewind();
     QString error() const { return m_error; }
+    // The open file, for checks on what was read; it stays this object's.
+    int descriptor() const { return m_fd; }
 
 private:
     friend Result<FileReadStream> openFileStream(const QString& path, FileFault* fault);
@@ -120,6 +122,11 @@ struct WriteOptions {
     // Replace only this file: when the name stands for another file or the
     // file changed since, nothing is written and the fault is Changed.
     std::optional<FileStamp> expected;
+    // Another file that the bytes were made from (the source of a copy),
+    // with its stamp when it was read: when it has changed since, nothing is
+    // written and the fault is Changed, so no copy of a torn source is made.
+    QString sourcePath;
+    std::optional<FileStamp> sourceStamp;
     // The name must not stand for any file yet.
     bool expectAbsent = false;
     // Sync the folder after the rename, so that the new name survives a crash.
@@ -180,6 +187,8 @@ private:
     qint64 m_size = 0;
     std::optional<FileStamp> m_expected;
     bool m_expectAbsent = false;
+    QString m_sourcePath;
+    std::optional<FileStamp> m_sourceStamp;
 };
 
 // The first half of writeFileAtomically: writes, owns and closes the temporary

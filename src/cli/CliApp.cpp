@@ -21,7 +21,7 @@ const QStringList kLockValueOptions{QStringLiteral("--project"),   QStringLitera
                                     QStringLiteral("--template"),  QStringLiteral("--password-file"),
                                     QStringLiteral("--if-locked"), QStringLiteral("--password-env"),
                                     QStringLiteral("--users"),     QStringLiteral("--output"),
-                                    QStringLiteral("--public")};
+                                    QStringLiteral("--public"),    QStringLiteral("--protect")};
 const QStringList kUnlockValueOptions{QStringLiteral("--project")};
 // recover and verify take a password the same ways.
 const QStringList kPasswordValueOptions{QStringLiteral("--password-file"), QStringLiteral("--password-env"),
@@ -112,6 +112,9 @@ Result<CommandOptions> parseArguments(const QStringList& arguments) {
         } else if (word == u"--public") {
             if (value.isEmpty()) return Error{QStringLiteral("--public needs a pattern.")};
             options.publicFiles.append(value);
+        } else if (word == u"--protect") {
+            if (value.isEmpty()) return Error{QStringLiteral("--protect needs a pattern.")};
+            options.protectFiles.append(value);
         } else if (word == u"--user") {
             options.user = value;
         } else if (word == u"--if-locked") {
@@ -149,8 +152,8 @@ QString usageText() {
         "Usage:\n"
         "  selvane-cli lock [OPTIONS] [PAGE|FOLDER ...]\n"
         "  selvane-cli unlock [--project FILE.prj] [--quiet] [PAGE|FOLDER ...]\n"
-        "  selvane-cli verify [--password-file FILE | --password-env VAR] [--user NAME] PAGE ...\n"
-        "  selvane-cli recover [--password-file FILE | --password-env VAR] [--user NAME] PAGE ...\n"
+        "  selvane-cli verify [--password-file FILE | --password-env VAR] [--user NAME] PAGE|FOLDER ...\n"
+        "  selvane-cli recover [--password-file FILE | --password-env VAR] [--user NAME] PAGE|FOLDER ...\n"
         "\n"
         "Password-protects web pages. HTML pages (.htm, .html, .shtm, .shtml) are\n"
         "encrypted and open in the browser with the password; .php, .asp and .aspx\n"
@@ -244,6 +247,15 @@ QString usageText() {
         "                        pattern with / matches the path below the site's\n"
         "                        folder, else the file name), e.g. --public robots.txt\n"
         "                        --public 'images/logo.*'.\n"
+        "  --protect PATTERN     With --strong --output: encrypt the hosting files that\n"
+        "                        match PATTERN (as for --public), which are else copied\n"
+        "                        as they are for the host to read: CNAME, _headers and\n"
+        "                        _redirects at the site's root, and .well-known/*.\n"
+        "                        The job names each hosting file it leaves as it is, a\n"
+        "                        page or script that registers a service worker of its\n"
+        "                        own (it takes the requests the site's worker answers),\n"
+        "                        and a source file named selvane-site-worker.js, which\n"
+        "                        is not copied.\n"
         "  --pages-only          With --output: copy nothing but the locked pages.\n"
         "  --if-locked ask|skip|relock|stop\n"
         "                        What to do with a page that is locked already:\n"
@@ -258,6 +270,11 @@ QString usageText() {
         "                        kept in the project or options file, else in the\n"
         "                        user's settings folder (sites.ini) under the site's\n"
         "                        folder, so that remembered logins outlast a new run.\n"
+        "                        The guard of PHP pages counts wrong logins in a\n"
+        "                        folder that PHP must be able to write, or it checks\n"
+        "                        no password (503): the environment variable\n"
+        "                        SELVANE_GUARD_STORE of the web server names it, else\n"
+        "                        PHP's session folder, else the temporary folder.\n"
         "  --compatible-asp      With strong encryption: lock ASP pages with the\n"
         "                        compatible guard all the same. Its unsalted MD5 hash\n"
         "                        of the password lets whoever reads such a page find\n"

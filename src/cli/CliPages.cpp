@@ -36,7 +36,7 @@ void addFile(FileList& list, QStringList& passedOver, const QString& path) {
     const QFileInfo info(path);
     const QString reason = reasonToPassOver(info);
     if (reason.isEmpty()) {
-        list.add(info.absoluteFilePath());
+        list.addPage(info.absoluteFilePath());
     } else {
         passedOver.append(path + QStringLiteral(": ") + reason);
     }
@@ -133,12 +133,18 @@ QStringList collectPages(const QStringList& arguments, QStringList& refused) {
         if (info.isDir()) {
             ScanFolderInto(list, info.absoluteFilePath(), true, &refused);
         } else {
-            list.add(info.absoluteFilePath());
+            list.addPage(info.absoluteFilePath());
         }
     }
     noteTerminalNames(arguments);
     noteTerminalNames(list.paths());
     return list.paths();
+}
+
+QStringList collectNamedFiles(const QStringList& arguments, QStringList& refused) {
+    QStringList files = collectPages(arguments, refused);
+    files += collectProtectedSiteFiles(arguments, files);
+    return files;
 }
 
 // The protected site files below the folders among the arguments (a file

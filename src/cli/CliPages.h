@@ -45,4 +45,8 @@ QStringList collectPages(const QStringList& arguments, QStringList& refused);
 // named by itself is checked whatever it is). Links are not followed.
 QStringList collectProtectedSiteFiles(const QStringList& arguments, const QStringList& pages);
 
+// The pages and protected site files that verify and recover work on: files
+// named, and below each folder named its pages and protected files.
+QStringList collectNamedFiles(const QStringList& arguments, QStringList& refused);
+
 }  // namespace selvane::cli

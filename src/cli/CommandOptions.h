@@ -29,6 +29,7 @@ struct CommandOptions {
     bool quiet = false;
     QStringList pages;
     QStringList publicFiles;
+    QStringList protectFiles;
 };
 
 }  // namespace selvane::cli

@@ -189,15 +189,16 @@ int LockCommand::run(const CommandOptions& options) {
 
     const Result<void> keys = keepSiteKeysOf(options, siteFolderOf(options, selection.pages), settings);
     if (!keys) return fail(keys.errorMessage(), kExitUsage);
-    if (!options.publicFiles.isEmpty() && !(output && isStrong(settings))) {
-        return fail(QStringLiteral("--public goes with a strong job into an output folder "
-                                            "(--strong --output DIR): only such a job protects the "
-                                            "site's other files."),
+    if (!(options.publicFiles.isEmpty() && options.protectFiles.isEmpty()) && !(output && isStrong(settings))) {
+        return fail(QStringLiteral("%1 goes with a strong job into an output folder "
+                                   "(--strong --output DIR): only such a job protects the "
+                                   "site's other files.")
+                        .arg(options.publicFiles.isEmpty() ? QStringLiteral("--protect") : QStringLiteral("--public")),
                     kExitUsage);
     }
     const Result<LockJobResult> result = RunLockJob(
         LockJobRequest{settings, selection.pages, {}, output, options.compatibleAsp, publicFiles,
-                       JobVoice::CommandLine},
+                       options.protectFiles, JobVoice::CommandLine},
         ui);
     if (!result) return fail(result.errorMessage(), kExitUsage);
     // Quiet leaves out the closing message, but not what the folder lacks.

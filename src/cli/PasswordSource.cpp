@@ -1,6 +1,8 @@
 #include "cli/PasswordSource.h"
 
 #include "base/TextFile.h"
+#include "base/TextLines.h"
+#include "jobs/LockJobCheck.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -85,12 +87,18 @@ Result<std::optional<QByteArray>> readPassword(const PasswordSources& sources,
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     // Converting the decoded data is what runs the decoder and sets its error.
     [[maybe_unused]] const QString text = utf8.decode(*password);
+    const QString where = !sources.file.isEmpty() ? QStringLiteral("The password file ") + sources.file
+                          : !sources.environmentVariable.isEmpty()
+                              ? QStringLiteral("The environment variable ") + sources.environmentVariable
+                              : QStringLiteral("The typed password");
     if (utf8.hasError()) {
-        const QString where = !sources.file.isEmpty() ? QStringLiteral("The password file ") + sources.file
-                              : !sources.environmentVariable.isEmpty()
-                                  ? QStringLiteral("The environment variable ") + sources.environmentVariable
-                                  : QStringLiteral("The typed password");
         return Error{where + QStringLiteral(" is not UTF-8 text. Please give the password as UTF-8.")};
+    }
+    // The page password is trimmed of blanks; what is left must be typeable.
+    if (const QString c = ControlCharacterIn(trimBlanks(*password)); !c.isEmpty()) {
+        return Error{where + QStringLiteral(" holds a control character (%1) in its password, which nobody can "
+                                           "type into a login form. Nothing was done.")
+                                 .arg(c)};
     }
     return std::optional<QByteArray>(*password);
 }

@@ -2,8 +2,10 @@
 
 #include "base/FolderLock.h"
 #include "cli/CliInteraction.h"
+#include "cli/CliPages.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalText.h"
+#include "engine/StrongCrypto.h"
 #include "jobs/RecoverPage.h"
 
 namespace selvane::cli {
@@ -18,15 +20,21 @@ int RecoverCommand::run(const CommandOptions& options) {
                     kExitUsage);
     }
     const QByteArray* password = &read->value();
-    noteTerminalNames(options.pages);
+    // Folders bring their pages and protected files, as for verify.
+    QStringList refused;
+    const QStringList pages = collectNamedFiles(options.pages, refused);
+    printLines(m_streams.err, refused);
+    if (pages.isEmpty()) return fail(QStringLiteral("No page found."), kExitPartly);
     // Held like the pages of any job, which also clears what a stopped job
     // left in their folders.
     CliInteraction ui(m_streams, IfLocked::Skip);
     ui.setQuiet(options.quiet);
-    const Result<FolderLocks> folders = FolderLocks::acquire(options.pages, ui);
+    const Result<FolderLocks> folders = FolderLocks::acquire(pages, ui);
     if (!folders) return fail(folders.errorMessage(), kExitUsage);
+    // Each credential's key is derived once for all the files of the site.
+    const DerivedKeyCache keys;
     int done = 0;
-    for (const QString& page : options.pages) {
+    for (const QString& page : pages) {
         const Result<void> recovered = RecoverStrongPage(page, *password, options.user.toUtf8());
         if (recovered) {
             if (!options.quiet) m_streams.out << terminalName(page) << '\n';
@@ -38,7 +46,7 @@ int RecoverCommand::run(const CommandOptions& options) {
     if (!options.quiet) m_streams.out << done << " file(s) have been recovered.\n";
     m_streams.out.flush();
     m_streams.err.flush();
-    return done == options.pages.size() ? kExitDone : kExitPartly;
+    return done == pages.size() && refused.isEmpty() ? kExitDone : kExitPartly;
 }
 
 }  // namespace selvane::cli

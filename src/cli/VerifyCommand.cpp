@@ -3,6 +3,7 @@
 #include "cli/CliPages.h"
 #include "cli/PasswordSource.h"
 #include "cli/TerminalText.h"
+#include "engine/StrongCrypto.h"
 #include "jobs/VerifyPage.h"
 
 namespace selvane::cli {
@@ -19,10 +20,11 @@ int VerifyCommand::run(const CommandOptions& options) {
                     kExitUsage);
     }
     const QByteArray user = options.user.toUtf8();
+    // Each credential's key is derived once for all the files of the site.
+    const DerivedKeyCache keys;
     int failed = 0;
     QStringList refused;
-    QStringList pages = collectPages(options.pages, refused);
-    pages += collectProtectedSiteFiles(options.pages, pages);
+    const QStringList pages = collectNamedFiles(options.pages, refused);
     for (const QString& line : std::as_const(refused)) m_streams.err << terminalText(line) << '\n';
     failed += static_cast<int>(refused.size());
     for (const QString& page : pages) {

@@ -160,8 +160,13 @@ bool LockHtmlPage(const HtmlPageRequest& request, LockJobState& job, UserInterac
     plan.pagePath = targetPath;
     plan.page = target;
     // An output page is this job's own file with its source's mode, whoever
-    // made the file it replaces.
-    if (intoOutput) plan.owner = processOwnerWithMode(lockSource.source.owner.mode, targetPath);
+    // made the file it replaces, and is made only from a source that held
+    // still.
+    if (intoOutput) {
+        plan.owner = processOwnerWithMode(lockSource.source.owner.mode, targetPath);
+        plan.sourcePath = lockSource.fromBackup ? lockSource.backupPath : pagePath;
+        plan.sourceStamp = lockSource.source.stamp;
+    }
     // Made block by block as it is written; a window stays responsive.
     const auto madeAsWritten = [&interaction](const ByteBlocks& blocks) -> ByteBlocks {
         return [&blocks, &interaction](const std::function<bool(QByteArrayView)>& write) {

@@ -187,6 +187,8 @@ bool PageCommitBatch::add(const LockedPagePlan& plan, Done done) {
     }
 
     WriteOptions pageOptions = options;
+    pageOptions.sourcePath = plan.sourcePath;
+    pageOptions.sourceStamp = plan.sourceStamp;
     if (pageStamp) {
         pageOptions.expected = pageStamp;
     } else {

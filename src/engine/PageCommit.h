@@ -42,6 +42,11 @@ struct LockedPagePlan {
     // The separate content file of a stand-alone login, made as it is written.
     ByteBlocks contentFileBlocks;
     QString contentFilePath;
+    // A page locked into an output folder: the source it was made from, as
+    // read. The page is written only while the source still has that stamp,
+    // as a page locked in place is replaced only while it holds what was read.
+    QString sourcePath;
+    std::optional<FileStamp> sourceStamp;
 };
 
 struct CommitFailure {

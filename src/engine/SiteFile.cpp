@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -111,8 +112,35 @@ private:
 
 }  // namespace
 
-QByteArray SiteWorkerScript() {
-    return pagescript::site_worker_js();
+QByteArray SiteWorkerScript(const QString& loginPage) {
+    QByteArray script = pagescript::site_worker_js();
+    if (loginPage.isEmpty()) return script;
+    // The address as a URL path of percent-encoded segments, written as a
+    // JSON string: no name of a page can end the string or the script.
+    QByteArrayList segments;
+    for (const QString& segment : loginPage.split(u'/')) segments += QUrl::toPercentEncoding(segment);
+    const QByteArray place = "var LOGIN_PAGE = '';";
+    const qsizetype at = script.indexOf(place);
+    if (at < 0) return script;
+    const QByteArray line = "var LOGIN_PAGE = " + StrongJsonString(segments.join('/')) + ';';
+    return script.replace(at, place.size(), line);
+}
+
+QString SiteLoginPage(const QStringList& pages) {
+    QString best;
+    int bestRank = 0;
+    for (const QString& page : pages) {
+        const QString lower = page.toLower();
+        if (!lower.endsWith(u".html") && !lower.endsWith(u".htm")) continue;
+        // The root's index first, then pages by their depth, then by name.
+        const bool index = lower == u"index.html" || lower == u"index.htm";
+        const int rank = index ? 0 : 1 + int(page.count(u'/'));
+        if (best.isEmpty() || rank < bestRank || (rank == bestRank && page < best)) {
+            best = page;
+            bestRank = rank;
+        }
+    }
+    return best;
 }
 
 Result<QByteArray> BuildProtectedSiteFile(const StrongKeyring& keyring, const QByteArray& bytes,
@@ -384,6 +412,20 @@ QByteArray SiteFileContentType(const QString& fileName) {
         {"mp3", "audio/mpeg"},          {"ogg", "audio/ogg"},           {"wav", "audio/wav"},
         {"mp4", "video/mp4"},           {"webm", "video/webm"},         {"wasm", "application/wasm"},
         {"md", "text/markdown"},        {"doc", "application/msword"},  {"rtf", "application/rtf"},
+        {"xhtml", "application/xhtml+xml"}, {"xht", "application/xhtml+xml"}, {"vtt", "text/vtt"},
+        {"srt", "application/x-subrip"}, {"m4v", "video/x-m4v"},       {"m4a", "audio/mp4"},
+        {"mov", "video/quicktime"},     {"ogv", "video/ogg"},           {"oga", "audio/ogg"},
+        {"opus", "audio/ogg"},          {"flac", "audio/flac"},         {"aac", "audio/aac"},
+        {"webmanifest", "application/manifest+json"},                   {"atom", "application/atom+xml"},
+        {"rss", "application/rss+xml"}, {"ics", "text/calendar"},       {"jxl", "image/jxl"},
+        {"apng", "image/apng"},         {"tif", "image/tiff"},          {"tiff", "image/tiff"},
+        {"map", "application/json"},    {"geojson", "application/geo+json"}, {"yaml", "text/yaml"},
+        {"yml", "text/yaml"},           {"epub", "application/epub+zip"},
+        {"odt", "application/vnd.oasis.opendocument.text"},
+        {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+        {"odp", "application/vnd.oasis.opendocument.presentation"},
+        {"xls", "application/vnd.ms-excel"}, {"ppt", "application/vnd.ms-powerpoint"},
+        {"eot", "application/vnd.ms-fontobject"},
         {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
         {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
         {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
@@ -401,6 +443,25 @@ bool IsServerReadFile(const QString& fileName) {
     static const QRegularExpression serverScript(
         QStringLiteral("\\.(php[0-9]?|phtml|phps|asp|aspx|asa|ashx|asmx|cgi|pl|py|rb|jsp|shtml?|inc)$"));
     return serverScript.match(name).hasMatch();
+}
+
+bool IsHostingFile(const QString& relativePath) {
+    if (relativePath.startsWith(QLatin1String(".well-known/"), Qt::CaseInsensitive)) return true;
+    for (const char* name : {"CNAME", "_headers", "_redirects"}) {
+        if (relativePath.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+bool RegistersServiceWorker(const QByteArray& bytes) {
+    static const QRegularExpression registration(QStringLiteral("serviceWorker\\s*\\.\\s*register\\s*\\("));
+    qsizetype at = bytes.indexOf("serviceWorker");
+    while (at >= 0) {
+        // Only the few bytes after each mention are read as text.
+        if (registration.match(QString::fromLatin1(bytes.mid(at, 64))).hasMatch()) return true;
+        at = bytes.indexOf("serviceWorker", at + 1);
+    }
+    return false;
 }
 
 bool MatchesPublicPattern(const QString& relativePath, const QStringList& patterns) {

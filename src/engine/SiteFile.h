@@ -42,8 +42,15 @@ inline constexpr qsizetype kSiteFileHeaderLimit = 4096;
 // The name of the service worker script a protected site gets at its root.
 inline constexpr char kSiteWorkerName[] = "selvane-site-worker.js";
 
-// The service worker script (resources/script/site-worker.js).
-QByteArray SiteWorkerScript();
+// The service worker script (resources/script/site-worker.js). `loginPage` is
+// the page, relative to the site's root, that leads a visitor without a key
+// to the login; empty: none.
+QByteArray SiteWorkerScript(const QString& loginPage = {});
+
+// The page of a site (paths relative to its root) that the worker leads a
+// visitor to when a protected file is opened without a key: the root's index
+// page, else the page nearest the root; empty for a site without pages.
+QString SiteLoginPage(const QStringList& pages);
 
 // Pieces of bytes read from somewhere: fills the buffer with up to `size`
 // bytes, fewer only at the end; -1 when reading fails.
@@ -143,6 +150,15 @@ QByteArray SiteFileContentType(const QString& fileName);
 // Files the web server reads itself (its configuration, server-side scripts)
 // stay as they are: encrypted, the server could not run or obey them.
 bool IsServerReadFile(const QString& fileName);
+
+// Files the host reads at the site's root (CNAME, _headers, _redirects) and
+// below .well-known/: encrypted, the host could not read them, so they stay
+// as they are unless the user asks for them to be protected.
+bool IsHostingFile(const QString& relativePath);
+
+// Whether a file's bytes register a service worker: a site's own worker takes
+// the site's requests from the site's worker, which then opens no file.
+bool RegistersServiceWorker(const QByteArray& bytes);
 
 // Whether a path below the site's folder matches one of the public patterns
 // (shell wildcards; a pattern without "/" matches the file name in any folder,

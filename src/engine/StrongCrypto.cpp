@@ -2,6 +2,7 @@
 
 #include "base/CryptoLibraries.h"
 
+#include <QHash>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -58,8 +59,27 @@ Result<bool> ensureSiteKeys(LockSettings& settings) {
     return drawn;
 }
 
-Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
-                                int length) {
+namespace {
+
+// The cache of the innermost DerivedKeyCache of this thread, if any.
+thread_local QHash<QByteArray, QByteArray>* derivedKeys = nullptr;
+
+// What a derived key is found by: every input of the derivation, each with
+// its length, so that no two inputs give one text.
+QByteArray derivationInputs(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
+    QByteArray inputs;
+    for (const QByteArray* part : {&password, &salt}) inputs += QByteArray::number(part->size()) + ':' + *part;
+    return inputs + QByteArray::number(iterations) + ':' + QByteArray::number(length);
+}
+
+void wipe(QByteArray& bytes) {
+    bytes.fill('\0');
+}
+
+// PBKDF2-HMAC-SHA256 (RFC 8018) from the HMAC key's inner and outer states,
+// hashed once and copied for every round.
+Result<QByteArray> derivePbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+                                      int length) {
     const Result<const LibSha256*> loaded = libSha256();
     if (!loaded) return loaded.error();
     const LibSha256& sha = **loaded;
@@ -124,6 +144,32 @@ Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& sa
         }
         std::memcpy(out.data() + done, t, static_cast<size_t>(std::min(kDigest, length - done)));
     }
+    return out;
+}
+
+}  // namespace
+
+DerivedKeyCache::DerivedKeyCache() : m_outer(derivedKeys) {
+    derivedKeys = &m_keys;
+}
+
+DerivedKeyCache::~DerivedKeyCache() {
+    derivedKeys = m_outer;
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) wipe(it.value());
+    QList<QByteArray> inputs = m_keys.keys();
+    m_keys.clear();
+    for (QByteArray& input : inputs) wipe(input);
+}
+
+Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+                                int length) {
+    QByteArray inputs;
+    if (derivedKeys != nullptr) {
+        inputs = derivationInputs(password, salt, iterations, length);
+        if (const auto known = derivedKeys->constFind(inputs); known != derivedKeys->cend()) return *known;
+    }
+    Result<QByteArray> out = derivePbkdf2Sha256(password, salt, iterations, length);
+    if (out && derivedKeys != nullptr) derivedKeys->insert(inputs, *out);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/LockSettings.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QByteArrayView>
 
 #include <memory>
@@ -26,6 +27,22 @@ Result<bool> ensureSiteKeys(LockSettings& settings);
 // PBKDF2-HMAC-SHA256 giving `length` bytes.
 Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
                                 int length);
+
+// While one lives, pbkdf2Sha256 on its thread derives each key once and
+// hands out the same key again for the same inputs: a job that opens many
+// files of one site (verify, recover) derives each credential's key once,
+// not once per file. The keys are wiped when it ends.
+class DerivedKeyCache {
+public:
+    DerivedKeyCache();
+    ~DerivedKeyCache();
+    DerivedKeyCache(const DerivedKeyCache&) = delete;
+    DerivedKeyCache& operator=(const DerivedKeyCache&) = delete;
+
+private:
+    QHash<QByteArray, QByteArray>* m_outer;
+    QHash<QByteArray, QByteArray> m_keys;
+};
 
 // HMAC-SHA256 of the data under the key.
 Result<QByteArray> hmacSha256(const QByteArray& key, const QByteArray& data);

@@ -17,9 +17,11 @@
 #include "jobs/JobGuard.h"
 #include "jobs/ProtectionKinds.h"
 #include "lists/RandomString.h"
+#include "server/StrongPhpGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <optional>
 
@@ -194,9 +196,42 @@ Result<SiteKeyPlan> planSiteKey(const OutputPlan& plan, const StrongKeyring& key
     return PlanSiteKey(keyring, existing ? std::optional<QByteArray>(existing->bytes) : std::nullopt);
 }
 
-void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, const SiteKeyPlan* siteKey,
-                    LockJobResult& result, UserInteraction& ui) {
+// Whether a source file of the site registers a service worker of its own.
+bool registersOwnWorker(const QString& path) {
+    const QString lower = path.toLower();
+    if (!lower.endsWith(u".js") && !lower.endsWith(u".mjs") && !lower.endsWith(u".html") && !lower.endsWith(u".htm"))
+        return false;
+    const Result<FileSnapshot> source = readFileSnapshot(path);
+    return source && RegistersServiceWorker(source->bytes);
+}
+
+// What does not fit the site's worker, named in the closing message: a site's
+// own service worker, hosting files left as they are.
+void noteSiteMisfits(const OutputPlan& plan, const ProtectionKinds& kinds, LockJobResult& result) {
     const QDir output(plan.outputFolder);
+    QStringList sources = plan.pages;
+    for (const FileCopy& copy : plan.copies) sources += copy.source;
+    for (const QString& source : sources) {
+        if (registersOwnWorker(source)) {
+            result.siteNotes += QStringLiteral("Registers a service worker of its own, which keeps the site's worker from "
+                                               "opening its files: %1").arg(source);
+        }
+    }
+    for (const FileCopy& copy : plan.copies) {
+        const QString relative = output.relativeFilePath(copy.target);
+        if (IsHostingFile(relative) && !kinds.encryptsSiteFile(relative)) {
+            result.siteNotes += QStringLiteral("Left as it is for the host to read (--protect encrypts it): %1").arg(relative);
+        }
+    }
+}
+
+// `siteKey`: the key a protected site's files are sealed under; null when the
+// job copies the site's other files as they are.
+void copyOtherFiles(const OutputPlan& plan, const QSet<QString>& refusedTargets, const ProtectionKinds& kinds,
+                    const SiteKeyPlan* siteKey, LockJobResult& result, UserInteraction& ui) {
+    const QDir output(plan.outputFolder);
+    const bool protectSite = siteKey != nullptr;
+    if (protectSite) noteSiteMisfits(plan, kinds, result);
     // Files other than pages ask nothing and are written one by one.
     LockJobState filesJob;
     QList<LeftOutFile> notCarried;
@@ -205,7 +240,22 @@ void copyOtherFiles(const OutputPlan& plan, const ProtectionKinds& kinds, const 
                                                 "from outside the site)")});
     }
     for (const FileCopy& copy : plan.copies) {
+        if (refusedTargets.contains(copy.target)) {
+            ++result.copyFailures;
+            continue;
+        }
         const QString relative = output.relativeFilePath(copy.target);
+        // The site's worker and its key file are written under these names.
+        const QString ownFile = !protectSite                                 ? QString()
+                                : relative == QLatin1String(kSiteWorkerName)  ? QStringLiteral("service worker")
+                                : relative == QLatin1String(kSiteKeyFileName) ? QStringLiteral("key file")
+                                                                              : QString();
+        if (!ownFile.isEmpty()) {
+            ++result.copyFailures;
+            result.siteNotes +=
+                QStringLiteral("Not copied, since the site's %1 has its name: %2").arg(ownFile, copy.source);
+            continue;
+        }
         const ProtectOutcome done = kinds.forSiteFile(relative).protect({copy.source, copy.target}, filesJob, ui);
         if (done == ProtectOutcome::NotDone) {
             ++result.copyFailures;
@@ -280,6 +330,7 @@ Result<void> prepareJob(const LockJobRequest& request, ProtectionContext& contex
         context.siteKey = &siteKey->siteKey;
     }
     context.publicFiles = request.publicFiles;
+    context.protectFiles = request.protectFiles;
     context.compatibleAsp = request.compatibleAsp;
     return {};
 }
@@ -307,7 +358,9 @@ QString closingMessage(const LockJobRequest& request, const LockJobResult& resul
             closing += QStringLiteral("\r\n") + page + QStringLiteral(": ") + QString::fromLatin1(kCompatibleAspNote);
         }
     }
+    for (const QString& note : result.siteNotes) closing += QStringLiteral("\r\n") + note;
     if (!result.notCarried.isEmpty()) closing += QStringLiteral("\r\n\r\n") + result.notCarried;
+    if (result.strongPhpPages > 0) closing += QStringLiteral("\r\n\r\n") + StrongPhpStoreNote();
     if (result.backupsWritten > 0) closing += QStringLiteral("\r\n\r\n") + BackupUploadWarning(request.voice);
     if (result.count > 0) closing += QStringLiteral("\r\n\r\n") + SiteFilesNote(protectSite, request.voice);
     return closing;
@@ -341,6 +394,24 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
     // Held while files are written, and let go before the closing message,
     // which a window may leave open for long.
     std::optional<FolderLocks> folders = std::move(acquired).value();
+    // What the output folder cannot keep apart is found before anything is
+    // written there: files that would land on one name stay out, named.
+    QSet<QString> refusedTargets;
+    if (request.output) {
+        const Result<OutputFolderTraits> traits = ProbeOutputFolder(request.output->outputFolder);
+        if (!traits) return traits.error();
+        if (traits->caseBlind) {
+            for (const QStringList& group : CaseCollisions(*request.output)) {
+                ui.notify(MessageIcon::Error, CaseCollisionText(request.output->outputFolder, group));
+                for (const QString& target : group) refusedTargets.insert(target);
+            }
+        }
+        if (!traits->keepsModes) {
+            if (const QString note = PrivacyLostNote(*request.output); !note.isEmpty()) {
+                ui.notify(MessageIcon::Warning, note);
+            }
+        }
+    }
 
     if (const Result<void> foldable = CheckCaseFolding(request.settings); !foldable) return foldable.error();
     LockJobResult result;
@@ -375,6 +446,7 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
         if (batch.holds(pair.pagePath) || batch.holds(pair.backupPath)) batch.commit();
         ui.progressPage(i, path);
         const QString outputPath = request.output ? request.output->pageTargets.value(i) : QString();
+        if (refusedTargets.contains(outputPath)) continue;
         if (request.output) {
             if (const Result<void> folder = MakeTargetFolder(request.output->outputFolder, outputPath); !folder) {
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't lock file ") + path +
@@ -388,9 +460,11 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
             const QString written = request.output ? outputPath : path;
             const bool weaker = kind.weakerThanAsked();
             const bool backupLeft = !request.output && kind.leavesBackup();
-            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, i](bool done) {
+            const bool strongPhp = isStrong(context.settings) && protectorFor(path) == PageProtector::Php;
+            const auto countLocked = [&result, &ui, written, path, weaker, backupLeft, strongPhp, i](bool done) {
                 if (!done) return;
                 if (weaker) result.compatibleGuardPages.append(path);
+                if (strongPhp) ++result.strongPhpPages;
                 if (backupLeft) ++result.backupsWritten;
                 result.rows.append(lockedFileRowFor(written));
                 ui.pageDone(written);
@@ -430,11 +504,17 @@ Result<LockJobResult> RunLockJob(const LockJobRequest& request, UserInteraction&
                                                   written.errorMessage());
             }
         }
-        if (keysWritten) copyOtherFiles(*request.output, kinds, siteKey ? &*siteKey : nullptr, result, ui);
+        if (keysWritten) {
+            copyOtherFiles(*request.output, refusedTargets, kinds, siteKey ? &*siteKey : nullptr, result, ui);
+        }
         if (context.protectSite) {
             // Pages of a protected site hand their key to the site's worker,
             // which opens the site's files for the browser.
-            const Result<CopyOutcome> worker = writeRootFile(*request.output, kSiteWorkerName, SiteWorkerScript());
+            const QDir root(request.output->outputFolder);
+            QStringList pages;
+            for (const QString& page : request.output->pageTargets) pages += root.relativeFilePath(page);
+            const Result<CopyOutcome> worker =
+                writeRootFile(*request.output, kSiteWorkerName, SiteWorkerScript(SiteLoginPage(pages)));
             if (!worker) {
                 ++result.copyFailures;
                 ui.notify(MessageIcon::Error, QStringLiteral("Can't write the site's service worker. \r\n\r\n") +

@@ -37,6 +37,9 @@ struct LockJobRequest {
     // (engine/SiteFile.h) but those that match one of these patterns, which
     // are copied as they are (MatchesPublicPattern).
     QStringList publicFiles = {};
+    // Hosting files (IsHostingFile) that match one of these patterns are
+    // protected all the same.
+    QStringList protectFiles = {};
     JobVoice voice = JobVoice::Wizard;
 };
 
@@ -68,6 +71,8 @@ struct LockJobResult {
     QByteArray phpSecret;
     // Strong jobs: the ASP pages, which kept the compatible guard.
     QStringList compatibleGuardPages;
+    // Strong jobs: the PHP pages that got the strong guard.
+    int strongPhpPages = 0;
     // Locking in place: pages whose original now lies beside them in a backup.
     int backupsWritten = 0;
     // Locking into an output folder: other files copied, and those that were
@@ -79,6 +84,10 @@ struct LockJobResult {
     // they are on purpose (public patterns, files the server reads itself).
     int protectedFiles = 0;
     int publicFiles = 0;
+    // Protected sites: files that do not fit the site's worker, one line each
+    // (hosting files left as they are, a site's own service worker, a source
+    // file named like the worker).
+    QStringList siteNotes;
     // The files the output folder did not get and why (NotCarriedText).
     QString notCarried;
     // Protected files written again under a new site key because a

@@ -22,6 +22,17 @@ inline constexpr char kBuiltInPasswordMessage[] =
 // starting value), which everybody who has the program knows.
 Result<void> CheckOwnPassword(const LockSettings& settings);
 
+// The first line break or other control character of a password or user name
+// (C0 and C1 controls, the line and paragraph separators), as "U+000A"; empty
+// when there is none. Nobody can type such a character into a login form, so
+// a credential that holds one would lock pages that no one opens.
+QString ControlCharacterIn(const QByteArray& text);
+
+// Refuses a password, extra password or user name that holds a control
+// character (ControlCharacterIn), naming it by what it is or by its row of
+// the user list.
+Result<void> CheckCredentialCharacters(const LockSettings& settings);
+
 // The passwords that open a job's pages and are weak (PasswordStrength), each
 // named by where it is typed: "the password", "the extra password "<its
 // description>"", "the password of the user <name>". Empty when none is.
@@ -34,7 +45,8 @@ QString WeakPasswordWarning(const LockSettings& settings);
 // Whether a lock job would give pages that the right people can open, before a
 // page is touched: single-password mode needs a password that is not blank;
 // user list mode needs a user with a name and a password (the login form
-// refuses empty ones); and the job's template must exist and give a working
+// refuses empty ones); no credential holds a control character
+// (CheckCredentialCharacters); and the job's template must exist and give a working
 // login form (CheckLoginTemplateFile). The error is the message to show.
 Result<void> CheckLockRequest(const LockJobRequest& request);
 

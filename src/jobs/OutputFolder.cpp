@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -102,6 +104,75 @@ void collectCopies(const QString& folder, const QSet<QString>& pages, OutputPlan
 }
 
 }  // namespace
+
+Result<OutputFolderTraits> ProbeOutputFolder(const QString& outputFolder) {
+    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString probe = outputFolder + QStringLiteral("/.selvane-probe-%1-Aa").arg(suffix);
+    WriteOptions options;
+    options.owner = processOwnerWithMode(0600, probe);
+    options.expectAbsent = true;
+    options.syncData = false;
+    options.syncFolder = false;
+    const Result<FileStamp> written = writeFileAtomically(probe, QByteArray(), options);
+    if (!written) {
+        return Error{QStringLiteral("Cannot write into the output folder %1: %2").arg(outputFolder, written.errorMessage())};
+    }
+    OutputFolderTraits traits;
+    struct stat status {};
+    const QByteArray other = QFile::encodeName(outputFolder + QStringLiteral("/.selvane-probe-%1-aA").arg(suffix));
+    // The name is this probe's own: under another letter case it can only
+    // be found where case is not told apart.
+    traits.caseBlind = ::lstat(other.constData(), &status) == 0;
+    traits.keepsModes = ::lstat(QFile::encodeName(probe).constData(), &status) == 0 && (status.st_mode & 0777) == 0600;
+    (void)removeFile(probe, *written);
+    return traits;
+}
+
+QList<QStringList> CaseCollisions(const OutputPlan& plan) {
+    QHash<QString, QStringList> byFolded;
+    QStringList order;
+    const auto note = [&](const QString& target) {
+        const QString folded = target.toCaseFolded();
+        QStringList& group = byFolded[folded];
+        if (group.contains(target)) return;
+        if (group.isEmpty()) order.append(folded);
+        group.append(target);
+    };
+    for (const QString& target : plan.pageTargets) note(target);
+    for (const FileCopy& copy : plan.copies) note(copy.target);
+    QList<QStringList> collisions;
+    for (const QString& folded : std::as_const(order)) {
+        if (byFolded[folded].size() > 1) collisions.append(byFolded[folded]);
+    }
+    return collisions;
+}
+
+QString CaseCollisionText(const QString& outputFolder, const QStringList& targets) {
+    return QStringLiteral("Not written: %1 would be one file in the output folder %2, which does not tell names "
+                          "apart by letter case (as FAT, exFAT and many shares), so none of them has been written "
+                          "there. Rename all but one of their sources, or lock into a folder on another file "
+                          "system.")
+        .arg(targets.join(QStringLiteral(" and ")), outputFolder);
+}
+
+QString PrivacyLostNote(const OutputPlan& plan) {
+    QStringList sources = plan.pages;
+    for (const FileCopy& copy : plan.copies) sources.append(copy.source);
+    QStringList privateFiles;
+    for (const QString& source : std::as_const(sources)) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(source).constData(), &status) == 0 && (status.st_mode & 0044) == 0) {
+            privateFiles.append(source);
+        }
+    }
+    if (privateFiles.isEmpty()) return {};
+    return QStringLiteral("The output folder %1 does not keep file permissions (as FAT, exFAT and many shares), so "
+                          "%2 private file(s) of the sources are readable by everyone there: %3. Lock into a "
+                          "folder on another file system to keep them private.")
+        .arg(plan.outputFolder)
+        .arg(privateFiles.size())
+        .arg(privateFiles.join(QStringLiteral(", ")));
+}
 
 QStringList JobSourceFolders(const JobSourceChoice& choice) {
     QStringList pages;
@@ -277,6 +348,10 @@ Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& 
     WriteOptions options;
     options.owner = owner;
     if (existing) options.expected = existing->snapshot().stamp;
+    // The copy takes the target's name only while the source still holds
+    // what was read: a source written meanwhile leaves the earlier copy.
+    options.sourcePath = copy.source;
+    options.sourceStamp = source.snapshot().stamp;
     // Why making the bytes failed, unless it was the write, whose own error
     // the atomic write reports.
     QString failure;

@@ -105,6 +105,30 @@ struct OutputForm {
 Result<CopyOutcome> CopyIntoOutput(const QString& outputFolder, const FileCopy& copy,
                                    const OutputForm* form = nullptr);
 
+// What the file system of an output folder keeps apart: names that differ
+// only in letter case, and permissions (FAT, exFAT and many shares keep
+// neither: every file there may be read by everyone).
+struct OutputFolderTraits {
+    bool caseBlind = false;
+    bool keepsModes = true;
+};
+
+// Finds out by writing a private probe file into the existing folder (with the
+// atomic-write helper) and looking at it under another letter case; the probe
+// is removed again.
+Result<OutputFolderTraits> ProbeOutputFolder(const QString& outputFolder);
+
+// Targets of the plan (pages and copies) that would land on one file in a
+// folder that does not tell letter case apart: each group, in plan order.
+QList<QStringList> CaseCollisions(const OutputPlan& plan);
+// Why a group of CaseCollisions is left out of the output folder.
+QString CaseCollisionText(const QString& outputFolder, const QStringList& targets);
+
+// Said once when a private source (without read permission for its group or
+// others) goes into a folder that does not keep permissions; empty when none
+// does.
+QString PrivacyLostNote(const OutputPlan& plan);
+
 // Whether a file name is a backup copy (".PreLock" in any letter case). Backup
 // copies hold the originals of pages locked in place and never go into an
 // output folder.

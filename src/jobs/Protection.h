@@ -63,6 +63,8 @@ struct ProtectionContext {
     // A protected site: the key its files are sealed under.
     const SiteKey* siteKey = nullptr;
     QStringList publicFiles;
+    // Hosting files to protect all the same.
+    QStringList protectFiles;
     // Strong jobs: ASP pages get the compatible guard all the same.
     bool compatibleAsp = false;
 };

@@ -44,7 +44,8 @@ Protection& ProtectionKinds::forPage(const QString& pagePath) const {
 
 bool ProtectionKinds::encryptsSiteFile(const QString& relativePath) const {
     return m_siteFile && !IsServerReadFile(relativePath) &&
-           !MatchesPublicPattern(relativePath, m_context.publicFiles);
+           !MatchesPublicPattern(relativePath, m_context.publicFiles) &&
+           (!IsHostingFile(relativePath) || MatchesPublicPattern(relativePath, m_context.protectFiles));
 }
 
 Protection& ProtectionKinds::forSiteFile(const QString& relativePath) const {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <new>
+
 namespace selvane {
 
 namespace {
@@ -30,7 +32,9 @@ QString contentFileOf(const QByteArray& decrypted) {
 
 }  // namespace
 
-Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& password, const QByteArray& user) {
+namespace {
+
+Result<void> recoverFile(const QString& pagePath, const QByteArray& password, const QByteArray& user) {
     // Only regular files are opened, never through a link: a pipe named as a
     // page would keep the job waiting for ever.
     FileFault fault = FileFault::None;
@@ -74,6 +78,18 @@ Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& passwo
                      contentPath};
     }
     return {};
+}
+
+}  // namespace
+
+Result<void> RecoverStrongPage(const QString& pagePath, const QByteArray& password, const QByteArray& user) {
+    // A file too large for the memory left is not recovered, with its
+    // reason, never the end of the program; the file stays as it was.
+    try {
+        return recoverFile(pagePath, password, user);
+    } catch (const std::bad_alloc&) {
+        return Error{pagePath + QStringLiteral(": there is not enough memory to recover it; it has been left as it is.")};
+    }
 }
 
 }  // namespace selvane

@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <new>
 #include <optional>
 
 namespace selvane {
@@ -260,8 +261,9 @@ VerifyOutcome OpenServerPage(const QByteArray& pageBytes, const QByteArray& pass
     return fault(VerifyFault::WrongPassword, kWrongPassword);
 }
 
-VerifyOutcome VerifyLockedPage(const QString& path, const QByteArray& password,
-                               const QByteArray& user) {
+namespace {
+
+VerifyOutcome verifyFile(const QString& path, const QByteArray& password, const QByteArray& user) {
     // Only a regular file is opened: a pipe or device named as a page would
     // keep the check waiting for ever.
     const Result<FileSnapshot> page = readFileSnapshot(path);
@@ -275,6 +277,18 @@ VerifyOutcome VerifyLockedPage(const QString& path, const QByteArray& password,
     }
     return protectorFor(path) == PageProtector::Html ? OpenHtmlPage(page->bytes, password, user)
                                                      : OpenServerPage(page->bytes, password, user);
+}
+
+}  // namespace
+
+VerifyOutcome VerifyLockedPage(const QString& path, const QByteArray& password, const QByteArray& user) {
+    // A file too large for the memory left is a failed check with its
+    // reason, never the end of the program.
+    try {
+        return verifyFile(path, password, user);
+    } catch (const std::bad_alloc&) {
+        return fault(VerifyFault::Unreadable, QStringLiteral("there is not enough memory to check it"));
+    }
 }
 
 }  // namespace selvane

@@ -1,9 +1,12 @@
 #include "lists/FileList.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace selvane {
 
@@ -15,6 +18,17 @@ qsizetype lastSeparator(const QString& path) {
     index = std::max(index, path.lastIndexOf(u'\\'));
 #endif
     return index;
+}
+
+// Whether two paths name two files that exist apart: case twins on a
+// file system that tells names apart by case. A name that does not exist is
+// no file of its own.
+bool distinctFiles(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0) return false;
+    if (::stat(QFile::encodeName(b).constData(), &second) != 0) return false;
+    return first.st_dev != second.st_dev || first.st_ino != second.st_ino;
 }
 
 bool isRootFolder(const QString& folder) {
@@ -58,14 +72,15 @@ FileList::FileList(QObject* parent)
 void FileList::setCollationLocale(const QLocale& locale) {
     m_collation.setLocale(locale);
     if (m_paths.size() < 2) return;
-    // Another order may rank former twins equal; the first of them stays.
+    // Another order may rank former neighbours equal; the first of them
+    // stays, unless they name distinct files.
     const QStringList old = m_paths;
     beginResetModel();
     m_paths.clear();
     m_sizes.clear();
     for (const QString& path : old) {
-        const int row = lowerBound(path);
-        if (row < m_paths.size() && m_collation.equal(m_paths[row], path)) continue;
+        const int row = insertionRow(path, true);
+        if (row < 0) continue;
         m_paths.insert(row, path);
         m_sizes.insert(row, fileSizeOrZero(path));
     }
@@ -88,13 +103,27 @@ int FileList::lowerBound(const QString& path) const {
 }
 
 int FileList::indexOf(const QString& path) const {
-    const int row = lowerBound(path);
-    return row < count() && m_collation.equal(m_paths[row], path) ? row : -1;
+    const int first = lowerBound(path);
+    for (int row = first; row < count() && m_collation.equal(m_paths[row], path); ++row) {
+        if (m_paths[row] == path) return row;
+    }
+    return first < count() && m_collation.equal(m_paths[first], path) ? first : -1;
 }
 
-bool FileList::add(const QString& path) {
-    const int row = lowerBound(path);
-    if (row < count() && m_collation.equal(m_paths[row], path)) return false;
+int FileList::insertionRow(const QString& path, bool keepTwins) const {
+    // Case twins stand together, in the order of their characters.
+    int row = lowerBound(path);
+    int place = -1;
+    for (; row < count() && m_collation.equal(m_paths[row], path); ++row) {
+        if (!keepTwins || m_paths[row] == path || !distinctFiles(m_paths[row], path)) return -1;
+        if (place < 0 && m_paths[row].compare(path, Qt::CaseSensitive) > 0) place = row;
+    }
+    return place < 0 ? row : place;
+}
+
+bool FileList::insert(const QString& path, bool keepTwins) {
+    const int row = insertionRow(path, keepTwins);
+    if (row < 0) return false;
     beginInsertRows({}, row, row);
     m_paths.insert(row, path);
     m_sizes.insert(row, fileSizeOrZero(path));
@@ -103,10 +132,26 @@ bool FileList::add(const QString& path) {
     return true;
 }
 
+bool FileList::add(const QString& path) {
+    return insert(path, false);
+}
+
+bool FileList::addPage(const QString& path) {
+    return insert(path, true);
+}
+
 int FileList::addAll(const QStringList& paths) {
     int added = 0;
     for (const QString& path : paths) {
         if (add(path)) ++added;
+    }
+    return added;
+}
+
+int FileList::addPages(const QStringList& paths) {
+    int added = 0;
+    for (const QString& path : paths) {
+        if (addPage(path)) ++added;
     }
     return added;
 }

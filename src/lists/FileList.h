@@ -10,10 +10,12 @@
 namespace selvane {
 
 // The pages of a project: full paths kept in the locale's order without regard
-// to letter case, each at most once (a path that differs from an entry only in
-// letter case is dropped and the entry keeps its spelling). Entries are not
-// checked for existence. As a table it shows the file name, the folder and the
-// size read when the entry was added or the list last refreshed.
+// to letter case, each at most once. A path that differs from an entry only in
+// letter case is dropped and the entry keeps its spelling (add), unless both
+// name files that exist apart on disk, as on a case-sensitive file system
+// (addPage): those case twins are both kept, next to each other. Entries are
+// not checked for existence. As a table it shows the file name, the folder and
+// the size read when the entry was added or the list last refreshed.
 class FileList : public QAbstractTableModel {
     Q_OBJECT
 
@@ -28,12 +30,19 @@ public:
     bool add(const QString& path);
     // Adds every path; returns how many were new.
     int addAll(const QStringList& paths);
-    // Removes the entry equal to the path; false when there is none.
+    // Adds a page found on disk: as add, but a path that differs from entries
+    // only in letter case is kept beside them when it names another file than
+    // each of them (both exist, on a file system that tells them apart).
+    bool addPage(const QString& path);
+    int addPages(const QStringList& paths);
+    // Removes the entry equal to the path (the one spelled exactly so among
+    // case twins); false when there is none.
     bool remove(const QString& path);
     int removeAll(const QStringList& paths);
     void clear();
 
-    // The row of the entry equal to the path, or -1.
+    // The row of the entry equal to the path, or -1. Among case twins, the one
+    // spelled exactly so, else the first.
     int indexOf(const QString& path) const;
     bool contains(const QString& path) const { return indexOf(path) >= 0; }
     const QStringList& paths() const { return m_paths; }
@@ -58,6 +67,10 @@ Q_SIGNALS:
 private:
     // The first row whose entry does not sort before the path.
     int lowerBound(const QString& path) const;
+    // Where the path goes, or -1 when an entry stands for it already; case
+    // twins that name distinct files go in when `keepTwins`.
+    int insertionRow(const QString& path, bool keepTwins) const;
+    bool insert(const QString& path, bool keepTwins);
 
     TextCollation m_collation;
     QStringList m_paths;

@@ -23,19 +23,25 @@ Result<void> saveFileList(const QString& path, const FileList& list) {
     return {};
 }
 
-void addFileListText(FileList& list, const QByteArray& text) {
+void addFileListText(FileList& list, const QByteArray& text, QStringList* passedOver) {
     for (const QByteArray& line : splitTextLines(text)) {
-        list.add(QFile::decodeName(line));
+        const QString path = QFile::decodeName(line);
+        if (list.add(path) || passedOver == nullptr) continue;
+        const QString& kept = list.paths().value(list.indexOf(path));
+        if (kept == path) continue;  // the same line twice
+        passedOver->append(QStringLiteral("%1: left out, since the list holds %2 already (a list file does "
+                                          "not tell names apart by letter case)")
+                               .arg(path, kept));
     }
 }
 
-Result<void> loadFileList(const QString& path, FileList& list) {
+Result<void> loadFileList(const QString& path, FileList& list, QStringList* passedOver) {
     list.clear();
     const Result<QByteArray> bytes = readWholeFile(path);
     if (!bytes) return Error{QStringLiteral("Cannot open file %1").arg(path)};
     const Result<QByteArray> text = textFileContent(*bytes, path);
     if (!text) return text.error();
-    addFileListText(list, *text);
+    addFileListText(list, *text, passedOver);
     return {};
 }
 

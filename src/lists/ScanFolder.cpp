@@ -123,7 +123,7 @@ QStringList ScanFolder(const QString& folder, bool includeSubFolders) {
 int ScanFolderInto(FileList& list, const QString& folder, bool includeSubFolders, QStringList* refused) {
     const FolderScan scan = ScanFolderForPages(folder, includeSubFolders);
     if (refused != nullptr) refused->append(scan.refused);
-    return list.addAll(scan.pages);
+    return list.addPages(scan.pages);
 }
 
 bool checkScanFolder(const QString& folderText, UserInteraction& ui) {

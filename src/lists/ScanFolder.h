@@ -30,7 +30,8 @@ struct FolderScan {
 FolderScan ScanFolderForPages(const QString& folder, bool includeSubFolders);
 QStringList ScanFolder(const QString& folder, bool includeSubFolders);
 
-// Adds the pages of a scan to the list; returns how many were new. The lines
+// Adds the pages of a scan to the list, case twins included (FileList::addPage);
+// returns how many were new. The lines
 // of the pages refused are added to `refused` when given.
 int ScanFolderInto(FileList& list, const QString& folder, bool includeSubFolders,
                    QStringList* refused = nullptr);

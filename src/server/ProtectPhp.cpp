@@ -576,6 +576,8 @@ bool ProtectServerPage(const QString& path, LockedBeforeChoice& choice, bool php
         plan.pagePath = outputPath;
         plan.backup.reset();
         plan.owner = processOwnerWithMode(page.owner.mode, outputPath);
+        plan.sourcePath = path;
+        plan.sourceStamp = page.stamp;
         FileFault targetFault = FileFault::None;
         Result<FileSnapshot> existing = readFileSnapshot(outputPath, &targetFault);
         if (existing) {

@@ -140,19 +140,101 @@ function qvs_set_cookie($s, $value, $expiry)
 	setcookie(qvs_cookie_name($s), $value, array('expires' => $expiry, 'path' => '/',
 		'secure' => qvs_https(), 'httponly' => true, 'samesite' => 'Lax'));
 }
-// A folder outside the web root for the guard's small files: PHP's session
-// folder, else the system's temporary folder.
+// The folder of the guard's small files (counts of wrong logins, logouts),
+// outside the web root: the one named by the environment variable
+// SELVANE_GUARD_STORE, else PHP's session folder, else the system's temporary
+// folder. PHP must be able to write there.
 function qvs_store_dir()
 {
+	$named = getenv('SELVANE_GUARD_STORE');
+	if ((!is_string($named) || $named === '') && isset($_SERVER['SELVANE_GUARD_STORE'])) $named = $_SERVER['SELVANE_GUARD_STORE'];
+	if (is_string($named) && $named !== '') return $named;
 	$path = (string)session_save_path();
 	$at = strrpos($path, ';');
 	if ($at !== false) $path = substr($path, $at + 1);
 	if ($path !== '' && @is_dir($path) && @is_writable($path)) return $path;
 	return sys_get_temp_dir();
 }
+function qvs_store_prefix($s)
+{
+	return qvs_store_dir() . DIRECTORY_SEPARATOR . 'qvs-' . substr($s['site'], 0, 12) . '-';
+}
 function qvs_store_file($s, $kind, $key)
 {
-	return qvs_store_dir() . DIRECTORY_SEPARATOR . 'qvs-' . $kind . '-' . substr(hash('sha256', $s['site'] . '|' . $key), 0, 40);
+	return qvs_store_prefix($s) . $kind . '-' . substr(hash('sha256', $s['site'] . '|' . $key), 0, 40);
+}
+// Opens an entry of the store, locked for this request alone; false when the
+// store cannot be written. An entry that a sweep removed while this request
+// waited for it is opened anew.
+function qvs_lock_entry($file)
+{
+	for ($i = 0; $i < 3; $i++)
+	{
+		$handle = @fopen($file, 'c+');
+		if ($handle === false) return false;
+		if (!@flock($handle, LOCK_EX))
+		{
+			fclose($handle);
+			return false;
+		}
+		$held = @fstat($handle);
+		clearstatcache(true, $file);
+		$named = @stat($file);
+		if ($held !== false && $named !== false && $held['ino'] === $named['ino'] && $held['dev'] === $named['dev']) return $handle;
+		flock($handle, LOCK_UN);
+		fclose($handle);
+	}
+	return false;
+}
+// Replaces the entry's text and lets it go; false when it could not be written.
+function qvs_write_entry($handle, $text)
+{
+	$written = ftruncate($handle, 0) && rewind($handle) && fwrite($handle, $text) === strlen($text) && fflush($handle);
+	flock($handle, LOCK_UN);
+	fclose($handle);
+	return $written;
+}
+// Every entry ends with the time after which it serves nothing. Entries of
+// this site past it are removed, at most once a minute, so that the store
+// holds the addresses of the last window and the logouts of cookies that are
+// still valid.
+function qvs_sweep($s)
+{
+	$mark = qvs_store_prefix($s) . 'sweep';
+	clearstatcache(true, $mark);
+	$now = time();
+	$last = @filemtime($mark);
+	if ($last !== false && $last > $now - 60 && $last <= $now) return;
+	if (!@touch($mark)) return;
+	$files = glob(qvs_store_prefix($s) . '*-*', GLOB_NOSORT);
+	foreach ($files === false ? array() : $files as $file)
+	{
+		$handle = @fopen($file, 'r');
+		if ($handle === false) continue;
+		if (@flock($handle, LOCK_EX | LOCK_NB))
+		{
+			$text = (string)stream_get_contents($handle);
+			$stale = preg_match('/(?:^| )([0-9]{1,12})$/', $text, $m) ? intval($m[1]) < $now
+				: ($text === '' && @filemtime($file) < $now - $s['window']);
+			if ($stale) @unlink($file);
+			flock($handle, LOCK_UN);
+		}
+		fclose($handle);
+	}
+}
+// Without a store no wrong login could be counted: no password is checked,
+// the visitor is told to come back, and the server's log says why.
+function qvs_store_failed($s)
+{
+	error_log('Selvane guard: cannot write the folder ' . qvs_store_dir() . ', where it counts wrong logins, so no '
+		. 'password is checked. Make the folder writable for PHP (open_basedir included), or name another one '
+		. 'with the environment variable SELVANE_GUARD_STORE.');
+	if (!headers_sent())
+	{
+		http_response_code(503);
+		header('Retry-After: 60');
+	}
+	qvs_show_login($s, '');
 }
 // The login cookie: expiry, time of issue (ms since 1970), user name in
 // hexadecimal and their HMAC under the site's secret. Returns the user's key
@@ -169,7 +251,7 @@ function qvs_cookie_login($s)
 	if (intval($parts[0]) < time()) return false;
 	if (@file_exists(qvs_store_file($s, 'logout', $parts[3]))) return false;
 	$user = qvs_known_user($s, (string)hex2bin($parts[2]));
-	return $user === false ? false : array($user, $parts[3]);
+	return $user === false ? false : array($user, $parts[3], intval($parts[0]));
 }
 function qvs_session_user($s)
 {
@@ -211,44 +293,72 @@ function qvs_logout($s)
 		qvs_store_slot($s, $slot);
 		session_regenerate_id(true);
 	}
+	// Kept as long as the cookie would be valid.
 	$login = qvs_cookie_login($s);
-	if ($login !== false) @file_put_contents(qvs_store_file($s, 'logout', $login[1]), '1', LOCK_EX);
+	if ($login !== false)
+	{
+		$handle = qvs_lock_entry(qvs_store_file($s, 'logout', $login[1]));
+		if ($handle === false || !qvs_write_entry($handle, strval($login[2])))
+		{
+			error_log('Selvane guard: cannot write the folder ' . qvs_store_dir() . ', so a logged-out login cookie '
+				. 'stays valid until it expires. Make the folder writable for PHP, or name another one with the '
+				. 'environment variable SELVANE_GUARD_STORE.');
+		}
+		qvs_sweep($s);
+	}
 	if (isset($_COOKIE[qvs_cookie_name($s)])) qvs_set_cookie($s, '', 1);
 }
-// Wrong logins are counted per client address in a small file outside the web
-// root: fails and the time before which no login of that address is checked.
-// Beyond ErrorAttempts (at least one) each wrong login doubles the wait, from
-// 1 s up to 60 s.
+// Wrong logins are counted per client address in a small file of the store:
+// the tries, the time before which no login of that address is checked, and
+// the end of the window after which the count is forgotten. Beyond
+// ErrorAttempts (at least one) each wrong login doubles the wait, from 1 s up
+// to 60 s.
 function qvs_throttle_file($s)
 {
 	$address = isset($_SERVER['REMOTE_ADDR']) && is_string($_SERVER['REMOTE_ADDR']) ? $_SERVER['REMOTE_ADDR'] : '';
 	return qvs_store_file($s, 'tries', $address);
 }
-function qvs_read_throttle($s)
+// Every login is counted as wrong before it is checked, in one step under the
+// entry's lock, so that logins sent at once cannot all pass before the first
+// is counted. Returns how long to wait (0 when the login may be checked)
+// and the tries counted; false when the store cannot be written.
+function qvs_take_try($s)
 {
-	$text = @file_get_contents(qvs_throttle_file($s));
-	if (!is_string($text) || !preg_match('/^([0-9]{1,9}) ([0-9]{1,12})$/', $text, $m)) return array(0, 0);
-	return array(intval($m[1]), intval($m[2]));
-}
-function qvs_count_wrong($s)
-{
-	$file = qvs_throttle_file($s);
-	$handle = @fopen($file, 'c+');
-	if ($handle === false) return 1;
-	flock($handle, LOCK_EX);
-	$text = stream_get_contents($handle);
-	$fails = preg_match('/^([0-9]{1,9}) /', (string)$text, $m) ? intval($m[1]) + 1 : 1;
+	$handle = qvs_lock_entry(qvs_throttle_file($s));
+	if ($handle === false) return false;
+	$now = time();
+	$text = (string)stream_get_contents($handle);
+	$fails = 0;
+	$until = 0;
+	if (preg_match('/^([0-9]{1,9}) ([0-9]{1,12}) ([0-9]{1,12})$/', $text, $m) && intval($m[3]) >= $now)
+	{
+		$fails = intval($m[1]);
+		$until = intval($m[2]);
+	}
+	if ($until > $now)
+	{
+		flock($handle, LOCK_UN);
+		fclose($handle);
+		return array($until - $now, $fails);
+	}
+	$fails++;
 	$allowed = max($s['attempts'], 1);
 	// The wait starts at the clock's next whole tick: it lasts its full length
 	// however late in the current tick the try came.
 	$until = $fails <= $allowed ? 0 : (int)ceil(microtime(true)) + min(1 << min($fails - $allowed - 1, 6), 60);
-	ftruncate($handle, 0);
-	rewind($handle);
-	fwrite($handle, $fails . ' ' . $until);
-	fflush($handle);
+	if (!qvs_write_entry($handle, $fails . ' ' . $until . ' ' . (max($until, $now) + $s['window']))) return false;
+	qvs_sweep($s);
+	return array(0, $fails);
+}
+// A right login forgets the address's wrong ones.
+function qvs_forget_tries($s)
+{
+	$file = qvs_throttle_file($s);
+	$handle = qvs_lock_entry($file);
+	if ($handle === false) return;
+	@unlink($file);
 	flock($handle, LOCK_UN);
 	fclose($handle);
-	return $fails;
 }
 function qvs_alert_script($s, $tries, $alert)
 {
@@ -286,29 +396,30 @@ function qvs_guard()
 	}
 	if ($posted !== null)
 	{
-		// A client that must wait is answered at once, before any hash.
-		$throttle = qvs_read_throttle($s);
-		$wait = $throttle[1] - time();
-		if ($wait > 0)
+		// A login that cannot be counted is not checked; a client that must
+		// wait is answered at once, before any hash.
+		$try = qvs_take_try($s);
+		if ($try === false) qvs_store_failed($s);
+		if ($try[0] > 0)
 		{
 			if (!headers_sent())
 			{
 				http_response_code(429);
-				header('Retry-After: ' . $wait);
+				header('Retry-After: ' . $try[0]);
 			}
-			qvs_show_login($s, qvs_alert_script($s, $throttle[0] + 1, false));
+			qvs_show_login($s, qvs_alert_script($s, $try[1] + 1, false));
 		}
 		$key = is_array($posted) ? qvs_check($s, $posted[0], $posted[1]) : false;
 		if ($key !== false)
 		{
-			if ($throttle[0] > 0) @unlink(qvs_throttle_file($s));
+			qvs_forget_tries($s);
 			qvs_remember($s, $posted[0], $key);
 			if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
 			unset($_POST['qvpwd']);
 			if (!$s['single']) unset($_POST['qvusr']);
 			return;
 		}
-		qvs_show_login($s, qvs_alert_script($s, qvs_count_wrong($s), true));
+		qvs_show_login($s, qvs_alert_script($s, $try[1], true));
 	}
 	$open = ($s['mode'] == 1 && qvs_session_user($s) !== false) || ($s['mode'] == 2 && qvs_cookie_login($s) !== false);
 	if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
@@ -361,6 +472,17 @@ Result<void> RunSpread(qsizetype count, const std::function<Result<void>(qsizety
 }
 
 }  // namespace
+
+QString StrongPhpStoreNote() {
+    return QStringLiteral(
+               "Note: the strong PHP guard counts wrong logins in a folder of the web server: the one named by the "
+               "environment variable %1, else PHP's session folder (session.save_path), else the system's temporary "
+               "folder. PHP must be able to write there (open_basedir included); where it cannot, the guard checks "
+               "no password, answers 503 and says so in PHP's error log. To name another folder, outside the web "
+               "root, set %1 for PHP (for example \"SetEnv %1 /srv/guard-store\" in Apache's configuration, or "
+               "\"env[%1] = /srv/guard-store\" in a PHP-FPM pool).")
+        .arg(QLatin1String(kStrongPhpStoreVariable));
+}
 
 Result<QByteArray> UserKey(const QByteArray& foldedName, const QByteArray& secret) {
     return HmacSha256Hex(secret, foldedName);
@@ -466,6 +588,7 @@ QByteArray FillStrongPhpGuard(const PROTECT_OPTIONS& options, const StrongPhpCre
         "'redirectUrl' => " + scriptText(options.EdtRedirect),
         "'redirectTarget' => " + scriptText(options.RedirectTarget),
         "'attempts' => " + QByteArray::number(options.ErrorAttempts),
+        "'window' => " + QByteArray::number(kStrongPhpThrottleWindow),
         "'foldUser' => " + BoolText(!single && options.UserCase),
         "'foldPass' => " + BoolText(options.PassCase),
         "'fold' => " + credentials.foldTable,

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <utility>
 
@@ -31,6 +32,18 @@ struct StrongPhpCredentials {
     // The guard's fold table (a PHP expression); see PhpFoldTable.
     QByteArray foldTable = kPhpNoFoldTable;
 };
+
+// How long the strong PHP guard keeps counting the wrong logins of an address
+// after its last one, in seconds; its store holds the addresses of this window.
+inline constexpr int kStrongPhpThrottleWindow = 3600;
+
+// The environment variable that names the folder where the strong PHP guard
+// keeps its counts of wrong logins and its logouts.
+inline constexpr char kStrongPhpStoreVariable[] = "SELVANE_GUARD_STORE";
+
+// What the user must know of a site with strong PHP guards: the folder the
+// guard needs to write, and how to name another.
+QString StrongPhpStoreNote();
 
 // The digest a user is looked up by: HMAC-SHA256 of the folded name under the
 // site's secret.

@@ -163,7 +163,8 @@ bool LoadProject(const QString& path, OptionSettings& options, FileList& files, 
     }
     if (target) *target = lockTarget;
     files.clear();
-    files.addAll(lists.files);
+    // The list was saved from one that keeps case twins of distinct files.
+    files.addPages(lists.files);
     files.refresh();
     users.setUsers(lists.users);
     // Loaded as it is, so that the user can mend the list; no job locks with it

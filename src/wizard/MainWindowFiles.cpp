@@ -87,7 +87,7 @@ void MainWindow::TbnAddFileClick() {
     if (jobRunning()) return;
     const QStringList chosen = m_ui.openFiles(this, QStringLiteral("Add file"), kWebFilesFilter);
     if (chosen.isEmpty()) return;
-    m_files->addAll(chosen);
+    m_files->addPages(chosen);
     RefreshFileList();
     m_project->markModified();
 }
@@ -135,10 +135,13 @@ void MainWindow::TbnLoadFileListClick() {
     if (jobRunning()) return;
     const QString path = m_ui.openFileName(this, QStringLiteral("Load file list"), kListFilter);
     if (path.isEmpty()) return;
-    const Result<void> loaded = loadFileList(path, *m_files);
+    QStringList passedOver;
+    const Result<void> loaded = loadFileList(path, *m_files, &passedOver);
     RefreshFileList();
     if (!loaded) {
         m_ui.notify(MessageIcon::Error, loaded.errorMessage());
+    } else if (!passedOver.isEmpty()) {
+        m_ui.notify(MessageIcon::Warning, passedOver.join(QStringLiteral("\r\n")));
     }
 }
 

@@ -3,11 +3,13 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 // Serves the files below root, nothing outside it; resolves to the server and
-// its origin. contentType is one type for every file, or a function of the file.
-async function serveFolder(root, contentType = 'text/html') {
+// its origin. contentType is one type for every file, or a function of the
+// file; headersFor(file) gives more headers of a file's answer.
+async function serveFolder(root, contentType = 'text/html', headersFor = () => ({})) {
   const server = http.createServer((request, response) => {
     const file = path.join(root, decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -15,7 +17,7 @@ async function serveFolder(root, contentType = 'text/html') {
       return;
     }
     const type = typeof contentType === 'function' ? contentType(file) : contentType;
-    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store', ...headersFor(file) });
     response.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -32,8 +34,8 @@ export function launchChromium() {
 
 // A folder served and Chromium started, for a test file's before(); close() is
 // for its after().
-export async function openSite(root, contentType) {
-  const { server, origin } = await serveFolder(root, contentType);
+export async function openSite(root, contentType, headersFor) {
+  const { server, origin } = await serveFolder(root, contentType, headersFor);
   const browser = await launchChromium().catch((error) => {
     server.close();
     throw error;
@@ -92,3 +94,35 @@ export async function waitUnlocked(page) {
 
 export const rendered = (page) => page.evaluate(
   () => ({ title: document.title, text: document.body ? document.body.innerText.trim() : '' }));
+
+// A real PNG of w x h pixels, so the browser decodes it.
+export function png(w, h, rgb) {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = table[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const rows = [];
+  for (let y = 0; y < h; y++) rows.push(Buffer.from([0, ...Array(w).fill(rgb).flat()]));
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]);
+}
+

@@ -3,6 +3,7 @@
 #include "cli/CliApp.h"
 #include "cli/CliInteraction.h"
 #include "cli/HelpDocs.h"
+#include "engine/SiteFile.h"
 #include "jobs/LockJob.h"
 #include "jobs/OutputFolder.h"
 #include "jobs/VerifyPage.h"
@@ -292,6 +293,63 @@ TEST_F(DeployCliTest, ARemovedUserOpensNothingOfTheNextRunAndAnAddedOneOpensEver
     for (const QString& name : files) EXPECT_EQ(snapshot(out).value(name), settled.value(name)) << name.toStdString();
     EXPECT_EQ(snapshot(out).value(QStringLiteral("selvane-site-keys.json")),
               settled.value(QStringLiteral("selvane-site-keys.json")));
+}
+
+// What does not fit the site's worker is named, one line each: hosting files
+// stay as they are unless --protect asks, a page or script that registers a
+// service worker of its own, a source file with the worker's name.
+TEST_F(DeployCliTest, StrongJobNamesWhatDoesNotFitTheSitesWorker) {
+    dir.write(QStringLiteral("site/index.html"),
+              "<html><body><script>navigator.serviceWorker .register('sw.js');</script></body></html>");
+    dir.write(QStringLiteral("site/docs/page.html"), pageBytes("Docs"));
+    dir.write(QStringLiteral("site/js/app.js"), "if ('serviceWorker' in navigator) { /* none */ }");
+    dir.write(QStringLiteral("site/sw.js"), "self.addEventListener('fetch', () => {});");
+    dir.write(QStringLiteral("site/CNAME"), "example.org\n");
+    dir.write(QStringLiteral("site/_redirects"), "/old /new 301\n");
+    dir.write(QStringLiteral("site/.well-known/security.txt"), "Contact: mailto:a@example.org\n");
+    dir.write(QStringLiteral("site/docs/CNAME"), "not the host's\n");
+    dir.write(QStringLiteral("site/selvane-site-worker.js"), "// the site's own file of that name\n");
+    dir.write(QStringLiteral("site/selvane-site-keys.json"), "{\"the site's own\": true}\n");
+    const QString options = dir.write(QStringLiteral("fast.ini"), "[SELVANE]\r\nStrongIterations=100000\r\n");
+    const QStringList strong{QStringLiteral("--options"), options, QStringLiteral("--strong")};
+    EXPECT_EQ(run(lockInto(strong + QStringList{site})), kExitPartly) << errors.toStdString();
+
+    const QString all = output + errors;
+    EXPECT_EQ(all.count(QStringLiteral("registers a service worker of its own"), Qt::CaseInsensitive), 1)
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("of its own, which keeps the site's worker from opening its files: ") +
+                             site + QStringLiteral("/index.html")))
+        << all.toStdString();
+    for (const char* name : {"CNAME", "_redirects", ".well-known/security.txt"}) {
+        EXPECT_TRUE(all.contains(QStringLiteral("Left as it is for the host to read (--protect encrypts it): ") +
+                                 QString::fromLatin1(name)))
+            << name << all.toStdString();
+        EXPECT_EQ(TempDir::read(out + u'/' + QString::fromLatin1(name)),
+                  TempDir::read(site + u'/' + QString::fromLatin1(name)))
+            << name;
+    }
+    EXPECT_TRUE(TempDir::read(out + u"/docs/CNAME").startsWith("selvane-file-2\n"));
+    EXPECT_TRUE(all.contains(QStringLiteral("Not copied, since the site's service worker has its name: ") + site +
+                             QStringLiteral("/selvane-site-worker.js")))
+        << all.toStdString();
+    EXPECT_EQ(TempDir::read(out + u"/selvane-site-worker.js"), SiteWorkerScript(QStringLiteral("index.html")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Not copied, since the site's key file has its name: ") + site +
+                             QStringLiteral("/selvane-site-keys.json")))
+        << all.toStdString();
+    EXPECT_TRUE(TempDir::read(out + u"/selvane-site-keys.json").startsWith("{\"format\":\"selvane-keys-1\""));
+
+    // --protect encrypts the hosting files it names, and they are named no more.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("site/selvane-site-worker.js"))));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("site/selvane-site-keys.json"))));
+    ASSERT_EQ(run(lockInto(strong + QStringList{QStringLiteral("--protect"), QStringLiteral("CNAME"),
+                                                QStringLiteral("--protect=.well-known/*"), site})),
+              kExitDone)
+        << errors.toStdString();
+    EXPECT_TRUE(TempDir::read(out + u"/CNAME").startsWith("selvane-file-2\n"));
+    EXPECT_TRUE(TempDir::read(out + u"/.well-known/security.txt").startsWith("selvane-file-2\n"));
+    EXPECT_EQ(TempDir::read(out + u"/_redirects"), TempDir::read(site + u"/_redirects"));
+    EXPECT_FALSE(output.contains(QStringLiteral(": CNAME"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("(--protect encrypts it): _redirects"))) << output.toStdString();
 }
 
 TEST_F(DeployCliTest, PagesOnlyLeavesTheOtherFilesOut) {

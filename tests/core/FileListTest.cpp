@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 using namespace selvane;
 using namespace Qt::Literals::StringLiterals;
 using selvane::testing::pinnedLocale;
@@ -47,6 +49,35 @@ TEST_F(FileListTest, DifferentTextsThatTheCollationRanksEqualAreBothKept) {
     EXPECT_TRUE(list.add(u"/w/a.htm"_s));
     EXPECT_TRUE(list.add(u"/w/a\u0001.htm"_s));
     EXPECT_EQ(list.count(), 2);
+}
+
+TEST_F(FileListTest, CaseTwinsOfDistinctFilesAreBothKeptAsPages) {
+    TempDir dir;
+    const QString lower = dir.write(u"index.html"_s, "lower");
+    const QString upper = dir.write(u"Index.html"_s, "upper");
+    const QString other = dir.write(u"about.html"_s, "about");
+    // Another name of the same file, as a case-blind file system gives it.
+    const QString sameFile = dir.filePath(u"INDEX.html"_s);
+    ASSERT_EQ(::link(QFile::encodeName(lower).constData(), QFile::encodeName(sameFile).constData()), 0);
+
+    EXPECT_TRUE(list.addPage(upper));
+    EXPECT_TRUE(list.addPage(other));
+    EXPECT_TRUE(list.addPage(lower));
+    EXPECT_FALSE(list.addPage(lower));                       // the same path again
+    EXPECT_FALSE(list.addPage(sameFile));                    // the same file by another spelling
+    EXPECT_FALSE(list.addPage(dir.filePath(u"INDEX.HTML"_s)));  // no file of its own
+    // Twins stand together; each is found and removed by its own spelling.
+    EXPECT_EQ(list.paths(), (QStringList{other, upper, lower}));
+    EXPECT_EQ(list.indexOf(lower), 2);
+    EXPECT_EQ(list.indexOf(upper), 1);
+    // The list rule stays for plain adds, and a new locale keeps the twins.
+    EXPECT_FALSE(list.add(dir.filePath(u"iNDEX.html"_s)));
+    list.setCollationLocale(QLocale::c());
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_TRUE(list.remove(lower));
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_TRUE(list.paths().contains(upper));
+    EXPECT_FALSE(list.paths().contains(lower));
 }
 
 TEST_F(FileListTest, RemovesByPathWithoutRegardToCaseAndSignalsEveryChange) {
@@ -217,6 +248,18 @@ TEST_F(FileListTest, ListFileWithTwinsLoadsTheFirstSpelling) {
     list.add(u"/old.htm"_s);
     ASSERT_TRUE(loadFileList(path, list).ok());
     EXPECT_EQ(list.paths(), (QStringList{u"A.htm"_s, u"b.htm"_s}));
+}
+
+TEST_F(FileListTest, ListFileEntriesLeftOutAsCaseTwinsAreNamed) {
+    QStringList passedOver;
+    addFileListText(list, "/w/b.htm\r\n/w/A.htm\n/w/a.htm\r\n/w/b.htm\r\n/w/B.HTM\n", &passedOver);
+    EXPECT_EQ(list.paths(), (QStringList{u"/w/A.htm"_s, u"/w/b.htm"_s}));
+    // The same line twice is no other page; a twin may be.
+    EXPECT_EQ(passedOver,
+              (QStringList{u"/w/a.htm: left out, since the list holds /w/A.htm already (a list file does not "
+                           "tell names apart by letter case)"_s,
+                           u"/w/B.HTM: left out, since the list holds /w/b.htm already (a list file does not "
+                           "tell names apart by letter case)"_s}));
 }
 
 TEST_F(FileListTest, BlankLinesGiveOneEmptyEntryAndLinesAreNotTrimmed) {

@@ -142,6 +142,17 @@ TEST(SiteFile, WhatStaysAsItIsAndHowFilesAreServed) {
         {"web.config", true, "application/octet-stream"},
         {"cgi-bin/run.cgi", true, "application/octet-stream"},
         {"phpinfo.txt", false, "text/plain"},
+        {"book/chapter.XHTML", false, "application/xhtml+xml"},
+        {"video/talk.vtt", false, "text/vtt"},
+        {"video/talk.m4v", false, "video/x-m4v"},
+        {"video/talk.webm", false, "video/webm"},
+        {"site.webmanifest", false, "application/manifest+json"},
+        {"feed.atom", false, "application/atom+xml"},
+        {"feed.rss", false, "application/rss+xml"},
+        {"events.ics", false, "text/calendar"},
+        {"js/module.mjs", false, "text/javascript"},
+        {"wasm/app.wasm", false, "application/wasm"},
+        {"img/photo.avif", false, "image/avif"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(IsServerReadFile(QString::fromUtf8(row.path)), row.serverReads) << row.path;
@@ -168,6 +179,35 @@ TEST(SiteFile, PublicPatternsMatchNamesAnywhereAndPathsFromTheTop) {
         EXPECT_EQ(MatchesPublicPattern(QString::fromUtf8(row.path), patterns), row.matches) << row.path;
     }
     EXPECT_FALSE(MatchesPublicPattern(QStringLiteral("robots.txt"), {}));
+}
+
+TEST(SiteFile, TheWorkerLeadsToTheSitesIndexOrItsNearestPage) {
+    struct Row {
+        QStringList pages;
+        const char* login;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("docs/a.html"), QStringLiteral("Index.HTML"), QStringLiteral("b.html")}, "Index.HTML"},
+        {{QStringLiteral("docs/index.html"), QStringLiteral("z/y.htm"), QStringLiteral("b/a.html")}, "b/a.html"},
+        {{QStringLiteral("guard.php"), QStringLiteral("deep/er/page.html")}, "deep/er/page.html"},
+        {{QStringLiteral("guard.php")}, ""},
+        {{}, ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(SiteLoginPage(row.pages), QString::fromUtf8(row.login)) << row.pages.join(u',').toStdString();
+    }
+}
+
+TEST(SiteFile, TheLoginPagesAddressIsWrittenIntoTheWorkerAsOneEncodedString) {
+    const QByteArray plain = SiteWorkerScript();
+    ASSERT_TRUE(plain.contains("var LOGIN_PAGE = '';"));
+    const QByteArray written = SiteWorkerScript(QStringLiteral("d\u00e9j\u00e0 vu/it's \"<page>#1?.html"));
+    EXPECT_FALSE(written.contains("var LOGIN_PAGE = '';"));
+    EXPECT_TRUE(written.contains("var LOGIN_PAGE = \"d%C3%A9j%C3%A0%20vu/it%27s%20%22%3Cpage%3E%231%3F.html\";"))
+        << written.mid(written.indexOf("var LOGIN_PAGE"), 80).toStdString();
+    // Only that line differs.
+    EXPECT_EQ(written.size() - plain.size(),
+              qsizetype(sizeof("\"d%C3%A9j%C3%A0%20vu/it%27s%20%22%3Cpage%3E%231%3F.html\"") - 1 - 2));
 }
 
 namespace {

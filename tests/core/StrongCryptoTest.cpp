@@ -34,6 +34,20 @@ TEST_P(Pbkdf2Sha256, MatchesThePublishedVector) {
     EXPECT_EQ(key->toHex(), expected.toHex());
 }
 
+// Keys handed out again by a cache are the published ones, the first time and
+// after.
+TEST_P(Pbkdf2Sha256, UnderADerivedKeyCacheGivesTheSameKeyEveryTime) {
+    const Pbkdf2Vector& v = GetParam();
+    const QByteArray expected = QByteArray::fromHex(v.hex);
+    const DerivedKeyCache cache;
+    for (int time = 0; time < 2; ++time) {
+        const Result<QByteArray> key =
+            pbkdf2Sha256(bytesOf(v.password), bytesOf(v.salt), v.iterations, static_cast<int>(expected.size()));
+        ASSERT_TRUE(key.ok());
+        EXPECT_EQ(key->toHex(), expected.toHex()) << time;
+    }
+}
+
 using namespace std::string_view_literals;
 
 // RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors:
@@ -86,6 +100,29 @@ TEST(Pbkdf2Sha256Random, GivesWhatOpenSslGives) {
         ASSERT_EQ(key->toHex(), expected.toHex())
             << "password " << password.toHex().constData() << ", salt " << salt.toHex().constData() << ", "
             << iterations << " rounds";
+    }
+}
+
+// Inputs that run together into one text (password "ab" with salt "c", and
+// "a" with "bc"), or differ only in rounds or length, are different keys to a
+// cache; each gets the key it gets without one.
+TEST(DerivedKeyCacheTest, KeepsEveryInputApart) {
+    struct Inputs {
+        QByteArray password;
+        QByteArray salt;
+        int iterations;
+        int length;
+    };
+    const QList<Inputs> inputs{{"ab", "c", 2, 32}, {"a", "bc", 2, 32}, {"ab", "c", 3, 32},
+                               {"ab", "c", 2, 16}, {"", "abc", 2, 32}, {"abc", "", 2, 32}};
+    QList<QByteArray> uncached;
+    for (const Inputs& in : inputs) uncached.append(*pbkdf2Sha256(in.password, in.salt, in.iterations, in.length));
+    const DerivedKeyCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const Inputs& in = inputs[i];
+            EXPECT_EQ(*pbkdf2Sha256(in.password, in.salt, in.iterations, in.length), uncached[i]) << i;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "cli/CliApp.h"
@@ -305,3 +306,88 @@ TEST_F(UntrustedInput, FileNamesCannotControlTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// One way a credential with a control character reaches a lock job: the
+// files the sandbox gets, the arguments after "lock", and what the refusal
+// names.
+struct ControlCase {
+    const char* what;
+    QList<QPair<const char*, QByteArray>> files;
+    QStringList arguments;
+    const char* names;
+    QByteArray environment = {};
+};
+
+void PrintTo(const ControlCase& row, std::ostream* os) {
+    *os << row.what;
+}
+
+class ControlCharacters : public selvane::testing::CliSandbox,
+                          public ::testing::WithParamInterface<ControlCase> {};
+
+}  // namespace
+
+// Refused before any page is touched, with exit 2, naming the row or the
+// source.
+TEST_P(ControlCharacters, InPasswordsAndUserNamesAreRefusedBeforeAnythingIsLocked) {
+    const ControlCase& row = GetParam();
+    const QString page = dir.write(QStringLiteral("site/index.html"), pageBytes("Home"));
+    for (const auto& [name, bytes] : row.files) dir.write(QString::fromLatin1(name), bytes);
+    if (!row.environment.isEmpty()) qputenv("SELVANE_TEST_CONTROL", row.environment);
+    QStringList arguments{QStringLiteral("lock")};
+    for (const QString& argument : row.arguments) {
+        arguments.append(argument.startsWith(u'-') || argument == u"SELVANE_TEST_CONTROL" ? argument
+                                                                                     : dir.filePath(argument));
+    }
+    arguments.append(page);
+    const int code = run(arguments);
+    qunsetenv("SELVANE_TEST_CONTROL");
+    EXPECT_EQ(code, kExitUsage) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QString::fromUtf8(row.names))) << errors.toStdString();
+    EXPECT_EQ(TempDir::read(page), pageBytes("Home"));
+    EXPECT_FALSE(QFileInfo::exists(page + QStringLiteral(".PreLock")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlCharacters,
+    ::testing::Values(
+        ControlCase{"a line break in a csv password",
+                    {{"users.csv", "user,password\nann,apple\nbob,\"first\nsecond\"\n"}},
+                    {QStringLiteral("--users"), QStringLiteral("users.csv")},
+                    "Row 2 of the user list: the password of the user \"bob\" holds a line break or another "
+                    "control character (U+000A)"},
+        ControlCase{"a tab in a csv user name",
+                    {{"users.csv", "\"an\tn\",apple\n"}},
+                    {QStringLiteral("--users"), QStringLiteral("users.csv")},
+                    "Row 1 of the user list: the user name \"an?n\" holds a line break or another control "
+                    "character (U+0009)"},
+        ControlCase{"a C1 control in a csv password",
+                    {{"users.csv", "ann,\"ap\xC2\x85ple\"\n"}},
+                    {QStringLiteral("--users"), QStringLiteral("users.csv")},
+                    "(U+0085)"},
+        ControlCase{"a carriage return inside a password file's line",
+                    {{"pw.txt", "open\rsesame\n"}},
+                    {QStringLiteral("--password-file"), QStringLiteral("pw.txt")},
+                    "pw.txt holds a control character (U+000D) in its password"},
+        ControlCase{"an escape in a password variable",
+                    {},
+                    {QStringLiteral("--password-env"), QStringLiteral("SELVANE_TEST_CONTROL")},
+                    "The environment variable SELVANE_TEST_CONTROL holds a control character (U+001B)",
+                    "open\x1bsesame\n"},
+        ControlCase{"a tab in a project user's password",
+                    {{"site.prj", "[SELVANE]\r\nSingleMode=0\r\n[USERLIST]\r\nUSER0=\"\"ann\",\"pa\tss\"\"\r\n"}},
+                    {QStringLiteral("--project"), QStringLiteral("site.prj")},
+                    "Row 1 of the user list: the password of the user \"ann\""},
+        ControlCase{"a line separator in a project's password",
+                    {{"site.prj", "[SELVANE]\r\nSingleMode=1\r\nSinglePassword=open\xE2\x80\xA8sesame\r\n"}},
+                    {QStringLiteral("--project"), QStringLiteral("site.prj")},
+                    "The password holds a line break or another control character (U+2028)"}),
+    [](const ::testing::TestParamInfo<ControlCase>& row) {
+        QString name = QString::fromLatin1(row.param.what);
+        for (QChar& c : name) {
+            if (!c.isLetterOrNumber()) c = u'_';
+        }
+        return name.toStdString();
+    });

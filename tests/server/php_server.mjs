@@ -32,8 +32,10 @@ if (strncmp($path, '/https/', 7) === 0) {
 return false;
 `;
 
-// Starts the server on dir; returns { base, log(), stop() }.
-export async function startPhpServer(dir) {
+// Starts the server on dir; returns { base, log(), stop() }. env: variables
+// the server runs with besides this process's own (PHP_CLI_SERVER_WORKERS,
+// the guard's store folder).
+export async function startPhpServer(dir, { env = {} } = {}) {
   const port = await freePort();
   const routerFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'php-router-')), 'router.php');
   fs.writeFileSync(routerFile, router);
@@ -41,7 +43,7 @@ export async function startPhpServer(dir) {
     'log_errors=1', '-S', `127.0.0.1:${port}`, '-t', dir, routerFile],
   // A group of its own: with PHP_CLI_SERVER_WORKERS the workers outlive their
   // parent and keep the log pipe open unless the whole group is stopped.
-  { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  { stdio: ['ignore', 'ignore', 'pipe'], detached: true, env: { ...process.env, ...env } });
   const kill = () => {
     try {
       process.kill(-server.pid, 'SIGKILL');

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { runAlertScript } from './alert_script.mjs';
@@ -338,4 +339,101 @@ test('with Redirect set the error page opens after ErrorAttempts wrong tries, an
   assert.deepEqual(statuses, [200, 200, 429]);
   assert.deepEqual(alerts, [[info.alert], [info.alert], []]);
   assert.deepEqual(opens, [[], [[info.errorPage, '_blank']], [[info.errorPage, '_blank']]]);
+});
+
+// A server of its own for the tests of the guard's store: the folder named by
+// SELVANE_GUARD_STORE, and enough workers to answer requests at once.
+async function storeServer(t, store, workers = 1) {
+  const own = await startPhpServer(dir, { env: { SELVANE_GUARD_STORE: store, PHP_CLI_SERVER_WORKERS: String(workers) } });
+  t.after(() => own.stop());
+  return own;
+}
+const tempFolder = (t) => {
+  const made = fs.mkdtempSync(path.join(os.tmpdir(), 'guard-store-'));
+  t.after(() => fs.rmSync(made, { recursive: true, force: true }));
+  return made;
+};
+
+test('a guard that cannot write its store checks no password: 503, and the log names the folder', async (t) => {
+  const blocked = tempFolder(t);
+  fs.writeFileSync(path.join(blocked, 'file'), 'not a folder');
+  // Not even root can make files below a file.
+  const store = path.join(blocked, 'file', 'store');
+  const own = await storeServer(t, store);
+  clearRuns();
+  for (const [name, form] of [['throttled', { qvpwd: 'wrong' }], ['throttled', { qvpwd: 'Secret Pw' }],
+    ['multi_session', { qvusr: 'alice', qvpwd: 'Pw1' }]]) {
+    const res = await new Visitor(own.base).request(`${name}.php`, { form });
+    assert.equal(res.status, 503, `${name} ${JSON.stringify(form)}`);
+    assertLoginOnly(res, name);
+    assert.deepEqual(res.set, {}, 'no cookie, no session');
+  }
+  assert.match(own.log(), new RegExp(`cannot write the folder ${store.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}, where it counts wrong logins`));
+  // Pages without a login posted are answered as ever: the login box.
+  assertLoginOnly(await new Visitor(own.base).request('throttled.php'), 'throttled');
+});
+
+// ErrorAttempts is 2 on this page: whatever arrives at once, at most three
+// logins of one address are checked before the wait. Each wait lasts at least
+// 1, 2, 4, ... seconds, so a burst that takes longer than a wait may have one
+// more checked per wait that ran out while it lasted.
+test('wrong logins sent at once from one address are counted before any is checked', async (t) => {
+  const own = await storeServer(t, tempFolder(t), 16);
+  const address = new Visitor(own.base).address;
+  clearRuns();
+  const started = Date.now();
+  const answers = await Promise.all(Array.from({ length: 50 },
+    () => new Visitor(own.base, address).request('throttled.php', { form: { qvpwd: 'wrong' } })));
+  const waitsRunOut = Math.floor(Math.log2((Date.now() - started) / 1000 + 1));
+  const statuses = answers.map((r) => r.status);
+  t.diagnostic(`checked: ${statuses.filter((s) => s === 200).length}, throttled: ${statuses.filter((s) => s === 429).length}`);
+  assert.ok(statuses.every((s) => s === 200 || s === 429), statuses.join(' '));
+  const checked = statuses.filter((s) => s === 200).length;
+  assert.ok(checked >= 1 && checked <= 3 + waitsRunOut, `${checked} logins were checked, ${waitsRunOut} wait(s) ran out`);
+  for (const res of answers) assertLoginOnly(res, 'throttled');
+  assert.doesNotMatch(own.log(), /PHP (Warning|Notice|Deprecated|Fatal)/);
+});
+
+// Entries carry the time after which they serve nothing; the guard removes
+// those of its site as it runs, at most once a minute, and keeps the others.
+test('the store forgets addresses after the window and logouts of expired logins', async (t) => {
+  const store = tempFolder(t);
+  const own = await storeServer(t, store);
+  const site = setting('single_cookie', 'site');
+  const prefix = `qvs-${site.slice(0, 12)}-`;
+  const triesOf = (v) => `${prefix}tries-${crypto.createHash('sha256').update(`${site}|${v.address}`).digest('hex').slice(0, 40)}`;
+  const entries = () => fs.readdirSync(store).filter((f) => f !== `${prefix}sweep`).sort();
+  const ageSweep = () => {
+    const old = new Date(Date.now() - 120000);
+    fs.utimesSync(path.join(store, `${prefix}sweep`), old, old);
+  };
+  clearRuns();
+  const gone = new Visitor(own.base);
+  assertLoginOnly(await gone.request('single_cookie.php', { form: { qvpwd: 'wrong' } }), 'single_cookie');
+  const leaving = new Visitor(own.base);
+  assertRan(await leaving.request('single_cookie.php', { form: { qvpwd: 'Secret Pw' } }), 'single_cookie');
+  assertLoginOnly(await leaving.request('single_cookie.php?qvlogout'), 'single_cookie');
+  const logout = entries().filter((f) => f.startsWith(`${prefix}logout-`));
+  assert.equal(logout.length, 1, entries().join(' '));
+  // The right login left no count behind.
+  assert.deepEqual(entries(), [logout[0], triesOf(gone)].sort());
+
+  // A sweep within the window keeps both.
+  ageSweep();
+  const staying = new Visitor(own.base);
+  assertLoginOnly(await staying.request('single_cookie.php', { form: { qvpwd: 'wrong' } }), 'single_cookie');
+  assert.deepEqual(entries(), [logout[0], triesOf(gone), triesOf(staying)].sort());
+
+  // Past their time (as an hour later, and once the cookie has expired), the
+  // next sweep removes them; the count of a visitor still within it stays.
+  const past = Math.floor(Date.now() / 1000) - 10;
+  for (const name of [triesOf(gone), logout[0]]) {
+    const file = path.join(store, name);
+    fs.writeFileSync(file, fs.readFileSync(file, 'latin1').replace(/[0-9]+$/, String(past)));
+  }
+  ageSweep();
+  const next = new Visitor(own.base);
+  assertLoginOnly(await next.request('single_cookie.php', { form: { qvpwd: 'wrong' } }), 'single_cookie');
+  assert.deepEqual(entries(), [triesOf(staying), triesOf(next)].sort());
+  assert.doesNotMatch(own.log(), /PHP (Warning|Notice|Deprecated|Fatal)/);
 });

@@ -100,7 +100,7 @@ TEST_F(LockIntoFolderTest, AnAddedFolderGoesWholeIntoTheFolderAsOnTheCommandLine
     EXPECT_EQ(deployed, (QStringList{QStringLiteral("assets/guide.pdf"), QStringLiteral("assets/logo.png"),
                                      QStringLiteral("assets/site.css"), QStringLiteral("de/index.html"),
                                      QStringLiteral("en/index.html"), QStringLiteral("favicon.ico"),
-                                     QStringLiteral("selvane-site-worker.js")}));
+                                     QStringLiteral("selvane-site-keys.json"), QStringLiteral("selvane-site-worker.js")}));
     for (const char* name : {"assets/guide.pdf", "assets/logo.png", "assets/site.css", "favicon.ico",
                              "en/index.html", "de/index.html"}) {
         EXPECT_TRUE(VerifyLockedPage(out + u'/' + QString::fromLatin1(name), "harbour lights 7", {}).opened()) << name;
