@@ -1,3 +1,4 @@
+#include "base/CryptoLibraries.h"
 #include "engine/StrongCrypto.h"
 #include "engine/StrongHtml.h"
 #include "engine/StrongPage.h"
@@ -53,6 +54,23 @@ void BM_StrongKeyDerivation600k(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// PBKDF2-HMAC-SHA256 at 100000 iterations: the project's derivation, which
+// copies precomputed HMAC states, beside OpenSSL's own.
+void BM_Pbkdf2Sha256Own100k(benchmark::State& state) {
+    const QByteArray salt(kStrongSaltSize, '\x42');
+    for (auto _ : state) benchmark::DoNotOptimize(pbkdf2Sha256("plinker", salt, 100000, kAesKeySize));
+}
+
+void BM_Pbkdf2Sha256OpenSsl100k(benchmark::State& state) {
+    const LibCrypto& ssl = **libCrypto();
+    const unsigned char salt[kStrongSaltSize] = {};
+    unsigned char key[kAesKeySize];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            ssl.PKCS5_PBKDF2_HMAC("plinker", 7, salt, kStrongSaltSize, 100000, ssl.EVP_sha256(), kAesKeySize, key));
+    }
+}
+
 // A job's derivations for 64 users at 600000 iterations, over all cores.
 void BM_StrongKeyringOf64Users(benchmark::State& state) {
     LockSettings settings = strongSettings();
@@ -70,4 +88,6 @@ void BM_StrongKeyringOf64Users(benchmark::State& state) {
 
 BENCHMARK(BM_StrongLockPage10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrongKeyDerivation600k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pbkdf2Sha256Own100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pbkdf2Sha256OpenSsl100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrongKeyringOf64Users)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,8 +1,9 @@
 #include "engine/StrongCrypto.h"
 
-#include <QHash>
-
 #include "base/CryptoLibraries.h"
+
+#include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -75,6 +76,77 @@ void wipe(QByteArray& bytes) {
     bytes.fill('\0');
 }
 
+// PBKDF2-HMAC-SHA256 (RFC 8018) from the HMAC key's inner and outer states,
+// hashed once and copied for every round.
+Result<QByteArray> derivePbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
+                                      int length) {
+    const Result<const LibSha256*> loaded = libSha256();
+    if (!loaded) return loaded.error();
+    const LibSha256& sha = **loaded;
+    if (iterations < 1 || length < 0) return cryptoError("PBKDF2 parameters");
+    constexpr int kBlock = 64;
+    constexpr int kDigest = SHA256_DIGEST_LENGTH;
+
+    // HMAC's key, hashed when longer than a block, then its inner and outer
+    // pads hashed once: each round starts from copies of these two states.
+    unsigned char key[kBlock] = {};
+    if (password.size() > kBlock) {
+        SHA256_CTX hashed;
+        if (sha.SHA256_Init(&hashed) != 1 || sha.SHA256_Update(&hashed, password.constData(), static_cast<size_t>(password.size())) != 1 ||
+            sha.SHA256_Final(key, &hashed) != 1) {
+            return cryptoError("PBKDF2");
+        }
+    } else {
+        std::memcpy(key, password.constData(), static_cast<size_t>(password.size()));
+    }
+    SHA256_CTX inner;
+    SHA256_CTX outer;
+    unsigned char pad[kBlock];
+    bool fine = sha.SHA256_Init(&inner) == 1 && sha.SHA256_Init(&outer) == 1;
+    for (int n = 0; n < kBlock; ++n) pad[n] = key[n] ^ 0x36;
+    fine = fine && sha.SHA256_Update(&inner, pad, kBlock) == 1;
+    for (int n = 0; n < kBlock; ++n) pad[n] = key[n] ^ 0x5c;
+    fine = fine && sha.SHA256_Update(&outer, pad, kBlock) == 1;
+    sha.OPENSSL_cleanse(key, sizeof key);
+    sha.OPENSSL_cleanse(pad, sizeof pad);
+    // The states hold what the key gives away: wiped on every way out.
+    const auto wipe = qScopeGuard([&] {
+        sha.OPENSSL_cleanse(&inner, sizeof inner);
+        sha.OPENSSL_cleanse(&outer, sizeof outer);
+    });
+    if (!fine) return cryptoError("PBKDF2");
+
+    // HMAC of the message given as the inner hash's start, from the states.
+    const auto finishMac = [&](SHA256_CTX& ctx, unsigned char* mac) {
+        unsigned char innerHash[kDigest];
+        SHA256_CTX out = outer;
+        const bool done = sha.SHA256_Final(innerHash, &ctx) == 1 && sha.SHA256_Update(&out, innerHash, kDigest) == 1 &&
+                          sha.SHA256_Final(mac, &out) == 1;
+        return done;
+    };
+
+    QByteArray out(length, '\0');
+    for (int block = 1, done = 0; done < length; ++block, done += kDigest) {
+        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+                                        static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+        unsigned char u[kDigest];
+        unsigned char t[kDigest];
+        SHA256_CTX ctx = inner;
+        if (sha.SHA256_Update(&ctx, salt.constData(), static_cast<size_t>(salt.size())) != 1 ||
+            sha.SHA256_Update(&ctx, index, sizeof index) != 1 || !finishMac(ctx, u)) {
+            return cryptoError("PBKDF2");
+        }
+        std::memcpy(t, u, kDigest);
+        for (int round = 1; round < iterations; ++round) {
+            ctx = inner;
+            if (sha.SHA256_Update(&ctx, u, kDigest) != 1 || !finishMac(ctx, u)) return cryptoError("PBKDF2");
+            for (int n = 0; n < kDigest; ++n) t[n] ^= u[n];
+        }
+        std::memcpy(out.data() + done, t, static_cast<size_t>(std::min(kDigest, length - done)));
+    }
+    return out;
+}
+
 }  // namespace
 
 DerivedKeyCache::DerivedKeyCache() : m_outer(derivedKeys) {
@@ -96,15 +168,8 @@ Result<QByteArray> pbkdf2Sha256(const QByteArray& password, const QByteArray& sa
         inputs = derivationInputs(password, salt, iterations, length);
         if (const auto known = derivedKeys->constFind(inputs); known != derivedKeys->cend()) return *known;
     }
-    const Result<const LibCrypto*> ssl = libCrypto();
-    if (!ssl) return ssl.error();
-    QByteArray out(length, '\0');
-    if ((*ssl)->PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), bytes(salt),
-                                  static_cast<int>(salt.size()), iterations, (*ssl)->EVP_sha256(), length,
-                                  bytes(out)) != 1) {
-        return cryptoError("PBKDF2");
-    }
-    if (derivedKeys != nullptr) derivedKeys->insert(inputs, out);
+    Result<QByteArray> out = derivePbkdf2Sha256(password, salt, iterations, length);
+    if (out && derivedKeys != nullptr) derivedKeys->insert(inputs, *out);
     return out;
 }
 

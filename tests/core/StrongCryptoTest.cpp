@@ -1,17 +1,27 @@
 #include "engine/StrongCrypto.h"
 
+#include "base/CryptoLibraries.h"
+
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace selvane;
 
 namespace {
 
 struct Pbkdf2Vector {
-    const char* password;
-    const char* salt;
+    std::string_view password;
+    std::string_view salt;
     int iterations;
     const char* hex;
 };
+
+QByteArray bytesOf(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 class Pbkdf2Sha256 : public ::testing::TestWithParam<Pbkdf2Vector> {};
 
@@ -19,7 +29,7 @@ TEST_P(Pbkdf2Sha256, MatchesThePublishedVector) {
     const Pbkdf2Vector& v = GetParam();
     const QByteArray expected = QByteArray::fromHex(v.hex);
     const Result<QByteArray> key =
-        pbkdf2Sha256(v.password, v.salt, v.iterations, static_cast<int>(expected.size()));
+        pbkdf2Sha256(bytesOf(v.password), bytesOf(v.salt), v.iterations, static_cast<int>(expected.size()));
     ASSERT_TRUE(key.ok());
     EXPECT_EQ(key->toHex(), expected.toHex());
 }
@@ -32,25 +42,66 @@ TEST_P(Pbkdf2Sha256, UnderADerivedKeyCacheGivesTheSameKeyEveryTime) {
     const DerivedKeyCache cache;
     for (int time = 0; time < 2; ++time) {
         const Result<QByteArray> key =
-            pbkdf2Sha256(v.password, v.salt, v.iterations, static_cast<int>(expected.size()));
+            pbkdf2Sha256(bytesOf(v.password), bytesOf(v.salt), v.iterations, static_cast<int>(expected.size()));
         ASSERT_TRUE(key.ok());
         EXPECT_EQ(key->toHex(), expected.toHex()) << time;
     }
 }
 
-// RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors.
+using namespace std::string_view_literals;
+
+// RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors:
+// one and two output blocks, a part block, a password and salt with NUL bytes.
 INSTANTIATE_TEST_SUITE_P(
     Vectors, Pbkdf2Sha256,
     ::testing::Values(
         Pbkdf2Vector{"passwd", "salt", 1,
                      "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
                      "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+        Pbkdf2Vector{"Password", "NaCl", 80000,
+                     "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                     "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
         Pbkdf2Vector{"password", "salt", 1,
                      "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
         Pbkdf2Vector{"password", "salt", 2,
                      "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
         Pbkdf2Vector{"password", "salt", 4096,
-                     "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"}));
+                     "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        Pbkdf2Vector{"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+                     "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+        Pbkdf2Vector{"pass\0word"sv, "sa\0lt"sv, 4096, "89b69d0516f829893c696226650a8687"}));
+
+// The derivation against OpenSSL's own PBKDF2 on random inputs: passwords
+// around HMAC's block size (a longer key is hashed first), empty and long
+// salts, outputs of several and of part blocks.
+TEST(Pbkdf2Sha256Random, GivesWhatOpenSslGives) {
+    const Result<const LibCrypto*> ssl = libCrypto();
+    ASSERT_TRUE(ssl.ok());
+    QRandomGenerator random(20261214);
+    const auto randomBytes = [&random](int size) {
+        QByteArray out(size, '\0');
+        for (char& c : out) c = static_cast<char>(random.bounded(256));
+        return out;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const int passwordSize = round < 4 ? 63 + round : random.bounded(140);
+        const QByteArray password = randomBytes(passwordSize);
+        const QByteArray salt = randomBytes(random.bounded(48));
+        const int iterations = 1 + random.bounded(40);
+        const int length = 1 + random.bounded(100);
+        QByteArray expected(length, '\0');
+        ASSERT_EQ((*ssl)->PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                                            reinterpret_cast<const unsigned char*>(salt.constData()),
+                                            static_cast<int>(salt.size()), iterations, (*ssl)->EVP_sha256(), length,
+                                            reinterpret_cast<unsigned char*>(expected.data())),
+                  1);
+        const Result<QByteArray> key = pbkdf2Sha256(password, salt, iterations, length);
+        ASSERT_TRUE(key.ok());
+        ASSERT_EQ(key->toHex(), expected.toHex())
+            << "password " << password.toHex().constData() << ", salt " << salt.toHex().constData() << ", "
+            << iterations << " rounds";
+    }
+}
 
 // Inputs that run together into one text (password "ab" with salt "c", and
 // "a" with "bc"), or differ only in rounds or length, are different keys to a
