@@ -65,19 +65,10 @@ Result<const LibCrypto*> libCrypto() {
         library.bind(table.EVP_DecryptInit_ex, "EVP_DecryptInit_ex");
         library.bind(table.EVP_DecryptUpdate, "EVP_DecryptUpdate");
         library.bind(table.EVP_DecryptFinal_ex, "EVP_DecryptFinal_ex");
-        return library.done(table);
-    }();
-    return loaded;
-}
-
-Result<const LibSha256*> libSha256() {
-    static LibSha256 table;
-    static const Result<const LibSha256*> loaded = [] {
-        Library library("libcrypto.so.3");
+        library.bind(table.OPENSSL_cleanse, "OPENSSL_cleanse");
         library.bind(table.SHA256_Init, "SHA256_Init");
         library.bind(table.SHA256_Update, "SHA256_Update");
         library.bind(table.SHA256_Final, "SHA256_Final");
-        library.bind(table.OPENSSL_cleanse, "OPENSSL_cleanse");
         return library.done(table);
     }();
     return loaded;

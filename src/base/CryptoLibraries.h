@@ -35,21 +35,17 @@ struct LibCrypto {
     decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex;
     decltype(&::EVP_DecryptUpdate) EVP_DecryptUpdate;
     decltype(&::EVP_DecryptFinal_ex) EVP_DecryptFinal_ex;
-};
-Result<const LibCrypto*> libCrypto();
-
-// libcrypto's SHA-256 on a plain state struct, which can be copied as it is.
-// PBKDF2 keeps the states of its HMAC key and copies them for every round;
-// with EVP, every copy of a context allocates, which costs as much again as
-// the hashing. Bound by name: these calls are marked deprecated since OpenSSL
-// 3.0, which still exports them.
-struct LibSha256 {
+    decltype(&::OPENSSL_cleanse) OPENSSL_cleanse;
+    // SHA-256 on a plain state struct, which can be copied as it is: PBKDF2
+    // keeps the states of its HMAC key and copies them for every round, where
+    // every copy of an EVP context allocates, which costs as much again as the
+    // hashing. Typed by hand: OpenSSL 3 marks these calls deprecated, and
+    // still exports them.
     int (*SHA256_Init)(SHA256_CTX*);
     int (*SHA256_Update)(SHA256_CTX*, const void*, size_t);
     int (*SHA256_Final)(unsigned char*, SHA256_CTX*);
-    decltype(&::OPENSSL_cleanse) OPENSSL_cleanse;
 };
-Result<const LibSha256*> libSha256();
+Result<const LibCrypto*> libCrypto();
 
 // libxcrypt: bcrypt.
 struct LibXcrypt {

@@ -80,9 +80,9 @@ void wipe(QByteArray& bytes) {
 // hashed once and copied for every round.
 Result<QByteArray> derivePbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations,
                                       int length) {
-    const Result<const LibSha256*> loaded = libSha256();
+    const Result<const LibCrypto*> loaded = libCrypto();
     if (!loaded) return loaded.error();
-    const LibSha256& sha = **loaded;
+    const LibCrypto& sha = **loaded;
     if (iterations < 1 || length < 0) return cryptoError("PBKDF2 parameters");
     constexpr int kBlock = 64;
     constexpr int kDigest = SHA256_DIGEST_LENGTH;
